@@ -42,6 +42,10 @@ struct ExpectCase {
     const char* line; // without " file=PATH"
 };
 
+void PrintTo(const ExpectCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SimFlashExpect : public ::testing::TestWithParam<ExpectCase> {};
 
 TEST_P(SimFlashExpect, ReportsTheFirstDifference) {

@@ -69,6 +69,10 @@ struct BadCase {
     const char* complaint;
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SimOptionsRefused : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(SimOptionsRefused, WithItsComplaint) {
