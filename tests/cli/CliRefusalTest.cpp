@@ -15,6 +15,11 @@ struct RefusalCase {
     std::vector<std::string> said; // on stderr
 };
 
+// Cases are named by their name alone.
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const RefusalCase kRefusalCases[] = {
     {"NoJob", {"--port", "COM2"}, 2, {"keine Aktion angegeben", "--help"}},
     {"UnknownOption", {"--erase", "--flash"}, 2, {"unbekannte Option „--flash“"}},
@@ -119,6 +124,11 @@ struct PortCase {
     std::vector<std::string> args;
     std::vector<std::string> env;
 };
+
+// Cases are named by their name alone.
+void PrintTo(const PortCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const PortCase kPortCases[] = {
     {"Com2LeadsNowhere", {"--erase"}, {"KORVANTO_COM2=/nonexistent/korvanto-com2"}},

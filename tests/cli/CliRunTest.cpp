@@ -15,6 +15,11 @@ struct RunCase {
     std::vector<std::string> summary;  // stdout, line by line
 };
 
+// Cases are named by their name alone.
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const RunCase kRunCases[] = {
     {"EraseWriteVerify",
      {"--port", "COM2", "--erase", "--write", "@IMG@", "--verify", "@IMG@"},

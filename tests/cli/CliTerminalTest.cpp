@@ -105,6 +105,11 @@ struct StopCase {
     int nStatus;
 };
 
+// Cases are named by their name alone.
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CliStop : public CliTest, public ::testing::WithParamInterface<StopCase> {
 protected:
     void Stop(CliProcess& cli) {
