@@ -80,12 +80,13 @@ bool CCliRun::CheckImages(DWORD& nWriteSize, DWORD& nVerifySize) {
 
 int CCliRun::RunJobs(DWORD nWriteSize, DWORD nVerifySize) {
     CConsole& console = CConsole::Get();
-    const int nReportsBefore = console.ErrorReports();
     bool bFailed = false;
+    int nReportsBefore = 0;
     {
         CDeviceLink link(CString(m_options.m_strPort.c_str()));
         if (!link.m_bOpen)
             return Status(CliStatus::Port);
+        nReportsBefore = console.ErrorReports();
         CProgressCtrl progress;
         progress.Attach(console.ProgressWindow());
         const Job jobs[] = {

@@ -30,8 +30,8 @@ TEST_F(CliScreen, ProgressLineMovesOnATerminal) {
         screen, first,
         std::regex("\rLeer-Test: ([0-9]+) von 2051 Bytes gesendet, ([0-9]+) %, noch 0:([0-9]+)")))
         << screen;
-    EXPECT_LT(std::stoi(first[1]), 2051);
-    EXPECT_LT(std::stoi(first[2]), 100);
+    EXPECT_EQ(first[1], "0") << "drawn before the frame went out";
+    EXPECT_EQ(first[2], "0");
     EXPECT_EQ(first[3], "18") << "2047 bytes left at 120 bytes a second";
     EXPECT_GE(Count(screen, "\rLeer-Test: "), 3u) << screen;
     EXPECT_TRUE(Holds(screen, "\rLeer-Test: 2051 von 2051 Bytes gesendet, 100 %")) << screen;

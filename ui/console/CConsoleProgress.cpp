@@ -24,6 +24,7 @@ void CConsoleProgress::BeginJob(const CConsoleJob& job) {
     m_job = job;
     m_bActive = true;
     m_bRangeSet = false;
+    m_bPosSet = false;
     m_nPos = 0;
     m_strDrawn.clear();
     m_nDrawnWidth = 0;
@@ -33,11 +34,13 @@ void CConsoleProgress::SetRange(WORD nLower, WORD nUpper) {
     m_nLower = nLower;
     m_nUpper = nUpper;
     m_bRangeSet = true;
+    m_bPosSet = false;
     Draw();
 }
 
 void CConsoleProgress::SetPos(int nPos) {
     m_nPos = nPos;
+    m_bPosSet = m_bRangeSet;
     Draw();
 }
 
@@ -69,6 +72,8 @@ DWORD CConsoleProgress::BytesSent() const {
         return 0;
     if (!IsStream())
         return m_job.nLineBytes; // the frame went out before the range was set
+    if (!m_bPosSet)
+        return 0; // a stream job sets its range before its frame
     const long long nBytes = static_cast<long long>(m_nPos) + m_job.nPosBytes;
     return static_cast<DWORD>(std::clamp<long long>(nBytes, 0, m_job.nLineBytes));
 }

@@ -56,6 +56,7 @@ private:
     Mode m_eMode;
     bool m_bActive = false;   // a job is running
     bool m_bRangeSet = false; // the running job has set its range
+    bool m_bPosSet = false;   // and a position after it
     CConsoleJob m_job{"", 0, FALSE, 0};
     int m_nLower = 0;
     int m_nUpper = 0;
