@@ -66,21 +66,51 @@ const char kNotice[] = "Achtung: Für das Beschreiben der Lock-Bits \nwird ein A
                        "benötigt.\n Bitte stellen Sie sicher, das dieser sich\nauf dem "
                        "Programmiergerät befindet.\n";
 
-// On a terminal the notice waits for Enter, and nothing of the lock bits is sent before.
-TEST_F(CliScreen, LockNoticeOnATerminalWaitsForEnter) {
+struct NoticeCase {
+    const char* name;
+    const char* keys;
+    int nStatus;
+    bool bLocked; // the lock bits were sent
+};
+
+// Cases are named by their name alone.
+void PrintTo(const NoticeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliNotice : public CliTest, public ::testing::WithParamInterface<NoticeCase> {};
+
+// On a terminal the notice waits, holding the port, and nothing of the lock bits is sent
+// before its answer: Enter goes on; the end of the input (Ctrl+D) leaves it unanswered,
+// Ctrl+C stops the run.
+TEST_P(CliNotice, OnATerminalWaitsForTheAnswer) {
+    const NoticeCase& c = GetParam();
     StartSim();
     CliProcess cli({"--erase", "--lock"}, Env(), CliProcess::Io::Terminal);
     ASSERT_TRUE(cli.WaitForOutput("Weiter mit Enter: ", 30000)) << cli.Screen();
     EXPECT_TRUE(Holds(cli.Screen(), "Achtung: Für das Beschreiben der Lock-Bits")) << cli.Screen();
-    // Long enough for a frame sent too early to be decoded.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(m_sim->WaitFor("CMD n=1 code=0x12 name=erase", 5000)) << m_sim->Report();
-    EXPECT_FALSE(m_sim->WaitFor("CMD n=2", 0)) << m_sim->Report();
-    cli.Type("\r");
-    EXPECT_EQ(cli.Wait(30000), 0) << cli.Screen();
-    EXPECT_EQ(StopSim(),
-              (std::vector<std::string>{"name=erase result=ok", "name=lock-bits result=ok"}));
+    // Long enough for a frame sent too early to be decoded.
+    EXPECT_FALSE(m_sim->WaitFor("CMD n=2", 500)) << m_sim->Report();
+    // The port is held meanwhile, by its COM name and by its device's path alike.
+    for (const std::string& port : {std::string("COM2"), Device()}) {
+        const CliResult other = Run({"--port", port, "--test"});
+        EXPECT_EQ(other.status, 3) << port << "\n" << other.err;
+    }
+    cli.Type(c.keys);
+    EXPECT_EQ(cli.Wait(30000), c.nStatus) << cli.Screen();
+    EXPECT_FALSE(std::filesystem::exists(LockFile()));
+    std::vector<std::string> expected = {"name=erase result=ok"};
+    if (c.bLocked)
+        expected.push_back("name=lock-bits result=ok");
+    EXPECT_EQ(StopSim(), expected) << m_sim->Report();
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, CliNotice,
+                         ::testing::Values(NoticeCase{"Enter", "\r", 0, true},
+                                           NoticeCase{"EndOfInput", "\x04", 5, false},
+                                           NoticeCase{"CtrlC", "\x03", 130, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Without a terminal the notice cannot be answered: the jobs before it ran, the lock
 // bits are not sent, the status says why. --yes answers it.
@@ -172,16 +202,5 @@ INSTANTIATE_TEST_SUITE_P(Table, CliStop,
                          ::testing::Values(StopCase{"CtrlC", true, SIGINT, 130},
                                            StopCase{"Sigterm", false, SIGTERM, 143}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// Ctrl+C at the notice: nothing of the lock bits is sent.
-TEST_F(CliScreen, CtrlCAtTheLockNoticeSendsNoLockBits) {
-    StartSim();
-    CliProcess cli({"--lock"}, Env(), CliProcess::Io::Terminal);
-    ASSERT_TRUE(cli.WaitForOutput("Weiter mit Enter: ", 30000)) << cli.Screen();
-    cli.Type("\x03");
-    EXPECT_EQ(cli.Wait(30000), 130) << cli.Screen();
-    EXPECT_FALSE(std::filesystem::exists(LockFile()));
-    EXPECT_EQ(StopSim(), std::vector<std::string>{}) << m_sim->Report();
-}
 
 } // namespace
