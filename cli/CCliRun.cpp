@@ -17,7 +17,7 @@ constexpr DWORD BLANKTEST_BYTES = FRAME_BYTES + 2048;
 constexpr int AFTER_DATA_BYTE = FRAME_BYTES + 1;
 
 // Thrown by the binding's stop handler: the run ends, and every object of the run ends
-// with it, the link first, which closes the port.
+// with it, the link too, which closes the port and removes its lock file.
 struct CRunStopped {
     ConsoleStop eStop;
     int nSignal;
