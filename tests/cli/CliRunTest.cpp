@@ -7,7 +7,8 @@
 namespace {
 
 // In a case's arguments @IMG@ is a 67-byte image, @IMG2@ a 5-byte one, @DEV@ the
-// simulated device's own path (not COM2).
+// simulated device's own path (not COM2), @LINK@ a symbolic link to it (as
+// /dev/serial/by-id/... are).
 struct RunCase {
     const char* name;
     std::vector<std::string> args;
@@ -40,6 +41,10 @@ const RunCase kRunCases[] = {
      {"--port", "@DEV@", "--test"},
      {"name=transfer-test data=255 result=ok"},
      {"Übertragungstest: 258 Bytes gesendet."}},
+    {"LinkToTheDeviceOpensLikeCom2",
+     {"--erase", "-p", "@LINK@"},
+     {"name=erase result=ok"},
+     {"Löschen: 3 Bytes gesendet."}},
     {"ShortOptionsAndAnyCase", {"-qpcom2", "--blank"}, {"name=verify data=2048 result=ok"}, {}},
     {"LongOptionsWithValues",
      {"--port=COM2", "--write=@IMG2@", "--verify=@IMG@"},
@@ -64,14 +69,8 @@ TEST_P(CliRun, SendsTheJobsAndSaysWhatWasSent) {
     StartSim();
     const std::string img = Image("blink.bin", std::vector<unsigned char>(67, 0x02));
     const std::string img2 = RawImage("five.bin", 5);
-    auto substitute = [&](std::string s) {
-        for (const auto& [key, value] : {std::make_pair(std::string("@IMG2@"), img2),
-                                         std::make_pair(std::string("@IMG@"), img),
-                                         std::make_pair(std::string("@DEV@"), Device())}) {
-            for (size_t at; (at = s.find(key)) != std::string::npos;)
-                s.replace(at, key.size(), value);
-        }
-        return s;
+    auto substitute = [&](const std::string& s) {
+        return Fill(s, {{"IMG", img}, {"IMG2", img2}, {"DEV", Device()}, {"LINK", m_link}});
     };
     std::vector<std::string> args;
     std::transform(c.args.begin(), c.args.end(), std::back_inserter(args), substitute);
