@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The real korvanto.exe under Wine on the harness's X display, driven by real keys and
+# The real Korvanto.exe under Wine on the harness's X display, driven by real keys and
 # clicks through the X server (xdotool), with korvanto-sim on a pseudo-terminal as the
 # device behind COMn (wine_port_link of wine-env.sh). One case per run:
 #
@@ -163,7 +163,7 @@ click() {
 state() { inspect state "$1" "$2" | grep "^CTRL $2 "; }
 window_enabled() { inspect state "$1" | grep -q "^WINDOW enabled=$2\$"; }
 
-# start_panel ARG...: korvanto.exe with these arguments, in the work folder.
+# start_panel ARG...: Korvanto.exe with these arguments, in the work folder.
 start_panel() {
   (cd "$work" && exec wine "$exe" "$@") >"$work/prog.out" 2>&1 &
   prog_pid=$!
