@@ -86,6 +86,14 @@ HANDLE OpenFile(const char* path, DWORD dwDesiredAccess, DWORD dwCreationDisposi
     return Register(fd, false, false, path);
 }
 
+// A character device opened to be written (/dev/ttyUSB0, /dev/serial/by-id/...) is a
+// port named by its path, as the COMn names are; image files are only ever read.
+bool IsPortPath(const char* path, DWORD dwDesiredAccess, DWORD dwCreationDisposition) {
+    struct stat st;
+    return (dwDesiredAccess & GENERIC_WRITE) != 0 && dwCreationDisposition == OPEN_EXISTING &&
+           ::stat(path, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
 std::shared_ptr<CFileObject> LookupFile(HANDLE h) {
     std::shared_ptr<CFileObject> file = KernelLookup<CFileObject>(h);
     if (!file)
@@ -144,6 +152,8 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode
     std::string portPath;
     if (KernelPortPath(lpFileName, portPath))
         return OpenPort(portPath); // ports are always exclusive, whatever the share mode
+    if (IsPortPath(lpFileName, dwDesiredAccess, dwCreationDisposition))
+        return OpenPort(lpFileName);
     return OpenFile(lpFileName, dwDesiredAccess, dwCreationDisposition);
 }
 

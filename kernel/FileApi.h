@@ -2,9 +2,11 @@
 //
 // A regular file opens as itself. "COM1" ... "COM4" (any case) are device names:
 // COMn opens the path in the environment variable KORVANTO_COMn when it is set,
-// else /dev/ttyS<n-1>, as a serial port - exclusively, binary, blocking I/O.
-// A path that names no regular file and no port (directory, FIFO, socket, other
-// device) fails at once with the system's error.
+// else /dev/ttyS<n-1>, as a serial port - exclusively, binary, blocking I/O. A
+// character device opened to be written (write access, OPEN_EXISTING) is a
+// port named by its path and opens the same way. A path that names no regular file and
+// no port (directory, FIFO, socket, a device opened only to be read) fails at once with
+// the system's error.
 #pragma once
 
 #include "kernel/WinTypes.h"

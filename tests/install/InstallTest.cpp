@@ -104,6 +104,9 @@ const char* const kInstalledFiles[] = {
     "share/icons/hicolor/32x32/apps/korvanto.png",
     "share/metainfo/korvanto.metainfo.xml",
     "share/man/man1/korvanto.1",
+    "bin/korvanto-cli",
+    "share/man/man1/korvanto-cli.1",
+    "share/bash-completion/completions/korvanto-cli",
 };
 
 TEST_F(InstalledTree, HoldsEveryFileWhereLinuxExpectsIt) {
@@ -114,6 +117,7 @@ TEST_F(InstalledTree, HoldsEveryFileWhereLinuxExpectsIt) {
         EXPECT_GT(fs::file_size(path), 0u);
     }
     EXPECT_EQ(access(Installed("bin/korvanto").c_str(), X_OK), 0);
+    EXPECT_EQ(access(Installed("bin/korvanto-cli").c_str(), X_OK), 0);
 }
 
 TEST_F(InstalledTree, DesktopEntryStartsTheProgramWithAFileAndItsIcon) {
@@ -225,6 +229,76 @@ TEST_F(InstalledTree, ManualPageRendersCleanlyWithTheCommandLineAndThePorts) {
                              FindVersionString("ProductVersion") + "\"",
                          0),
               0u);
+}
+
+TEST_F(InstalledTree, CliManualPageRendersCleanlyWithEveryOptionAndStatus) {
+    std::string page = Installed("share/man/man1/korvanto-cli.1");
+    if (HaveTool("man")) {
+        CommandResult shown =
+            RunShell("MANWIDTH=80 man --warnings -l " + Quote(page) + " 2>&1 >/dev/null");
+        EXPECT_EQ(shown.output, "") << "roff warnings";
+    }
+    std::string text = ReadText(page);
+    const char* const kMentioned[] = {
+        "\\-\\-port",   "\\-\\-test",       "\\-\\-erase", "\\-\\-blank",
+        "\\-\\-write",  "\\-\\-verify",     "\\-\\-lock",  "\\-\\-yes",
+        "\\-\\-quiet",  "\\-\\-force",      "\\-\\-help",  "\\-\\-version",
+        "KORVANTO_COM", "COM2\t/dev/ttyS1", "srec_cat",    ".SH EXIT STATUS",
+    };
+    for (const char* pszText : kMentioned)
+        EXPECT_NE(text.find(pszText), std::string::npos) << pszText;
+    for (int status = 0; status <= 5; ++status)
+        EXPECT_NE(text.find(".TP\n.B " + std::to_string(status) + "\n"), std::string::npos)
+            << "status " << status;
+    EXPECT_EQ(text.rfind(std::string(".TH KORVANTO-CLI 1 \"1999-01-11\" \"Korvanto ") +
+                             FindVersionString("ProductVersion") + "\"",
+                         0),
+              0u);
+}
+
+// What bash offers after the words typed so far, with the installed completion loaded.
+struct CompletionCase {
+    const char* words; // the command line up to the cursor, the last word being completed
+    const char* offered;
+};
+
+const CompletionCase kCompletions[] = {
+    {"korvanto-cli --ve", "--verify --version"},
+    {"korvanto-cli -p CO", "COM1 COM2 COM3 COM4"},
+    {"korvanto-cli --port COM", "COM1 COM2 COM3 COM4"},
+    {"korvanto-cli --write bl", "blink.bin blinkdir"},
+    {"korvanto-cli --erase --verify bl", "blink.bin blinkdir"},
+};
+
+TEST_F(InstalledTree, BashCompletionOffersOptionsPortsAndImages) {
+    if (!HaveTool("bash"))
+        GTEST_SKIP() << "no bash";
+    TempDir work;
+    std::ofstream(work.Path("blink.bin")) << "x";
+    std::ofstream(work.Path("blink.hex")) << "x";
+    fs::create_directory(work.Path("blinkdir"));
+    for (const CompletionCase& c : kCompletions) {
+        SCOPED_TRACE(c.words);
+        const std::string script =
+            "cd " + Quote(work.Path("")) + " && source " +
+            Quote(Installed("share/bash-completion/completions/korvanto-cli")) +
+            " && read -ra COMP_WORDS <<<" + Quote(c.words) +
+            " && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && _korvanto_cli && "
+            "printf '%s\\n' \"${COMPREPLY[@]}\" | sort | paste -sd ' '";
+        CommandResult offered = RunShell("bash -c " + Quote(script));
+        EXPECT_EQ(offered.status, 0) << offered.output;
+        EXPECT_EQ(offered.output, std::string(c.offered) + "\n");
+    }
+}
+
+TEST_F(InstalledTree, InstalledCliRunsAndTellsItsVersion) {
+    CommandResult version = RunShell(Quote(Installed("bin/korvanto-cli")) + " --version");
+    EXPECT_EQ(version.status, 0) << version.output;
+    EXPECT_EQ(version.output.rfind(std::string("korvanto-cli ") + KORVANTO_PROJECT_VERSION + " (" +
+                                       FindVersionString("FileVersion") + ")\n",
+                                   0),
+              0u)
+        << version.output;
 }
 
 // --- Version data: the build's version is the version block's ----------------------

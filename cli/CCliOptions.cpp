@@ -1,0 +1,128 @@
+#include "cli/CCliOptions.h"
+
+#include <cctype>
+
+namespace {
+
+bool NeedsValue(const std::string& strName) {
+    return strName == "port" || strName == "write" || strName == "verify";
+}
+
+std::string Quoted(const std::string& str) {
+    return "„" + str + "“";
+}
+
+} // namespace
+
+std::string CliPortName(const std::string& strPort) {
+    if (strPort.size() == 4 && std::toupper(static_cast<unsigned char>(strPort[0])) == 'C' &&
+        std::toupper(static_cast<unsigned char>(strPort[1])) == 'O' &&
+        std::toupper(static_cast<unsigned char>(strPort[2])) == 'M' && strPort[3] >= '1' &&
+        strPort[3] <= '4')
+        return std::string("COM") + strPort[3];
+    if (strPort.find_first_of("/\\") != std::string::npos)
+        return strPort;
+    return std::string();
+}
+
+bool CCliOptions::AnyJob() const {
+    return m_bTest || m_bErase || m_bBlank || !m_strWriteImage.empty() ||
+           !m_strVerifyImage.empty() || m_bLock;
+}
+
+bool CCliOptions::Fail(const std::string& strError) {
+    if (m_strError.empty())
+        m_strError = strError;
+    return false;
+}
+
+bool CCliOptions::TakeFlag(const std::string& strName) {
+    bool* pFlag = strName == "test"      ? &m_bTest
+                  : strName == "erase"   ? &m_bErase
+                  : strName == "blank"   ? &m_bBlank
+                  : strName == "lock"    ? &m_bLock
+                  : strName == "yes"     ? &m_bYes
+                  : strName == "quiet"   ? &m_bQuiet
+                  : strName == "force"   ? &m_bForce
+                  : strName == "help"    ? &m_bHelp
+                  : strName == "version" ? &m_bVersion
+                                         : nullptr;
+    if (!pFlag)
+        return Fail("unbekannte Option " + Quoted("--" + strName));
+    *pFlag = true;
+    return true;
+}
+
+bool CCliOptions::TakeValue(const std::string& strName, const std::string& strValue) {
+    if (strValue.empty())
+        return Fail("--" + strName + " braucht einen Wert, der nicht leer ist");
+    if (strName == "port") {
+        m_strPort = CliPortName(strValue);
+        if (m_strPort.empty())
+            return Fail("unbekannter Port " + Quoted(strValue) +
+                        ": COM1 bis COM4 oder ein Gerätepfad wie /dev/ttyUSB0");
+    } else if (strName == "write") {
+        m_strWriteImage = strValue;
+    } else {
+        m_strVerifyImage = strValue;
+    }
+    return true;
+}
+
+bool CCliOptions::ParseLong(const std::string& strArg, int& i, int argc, const char* const* argv) {
+    const size_t nEquals = strArg.find('=');
+    const std::string strName =
+        strArg.substr(2, nEquals == std::string::npos ? std::string::npos : nEquals - 2);
+    if (!NeedsValue(strName)) {
+        if (nEquals != std::string::npos)
+            return Fail(Quoted("--" + strName) + " nimmt keinen Wert");
+        return TakeFlag(strName);
+    }
+    if (nEquals != std::string::npos)
+        return TakeValue(strName, strArg.substr(nEquals + 1));
+    if (i + 1 >= argc)
+        return Fail("--" + strName + " braucht einen Wert");
+    return TakeValue(strName, argv[++i]);
+}
+
+bool CCliOptions::ParseShort(const std::string& strArg, int& i, int argc, const char* const* argv) {
+    for (size_t n = 1; n < strArg.size(); ++n) {
+        switch (strArg[n]) {
+        case 'q':
+            m_bQuiet = true;
+            break;
+        case 'h':
+            m_bHelp = true;
+            break;
+        case 'p':
+            if (n + 1 < strArg.size())
+                return TakeValue("port", strArg.substr(n + 1));
+            if (i + 1 >= argc)
+                return Fail("-p braucht einen Port");
+            return TakeValue("port", argv[++i]);
+        default:
+            return Fail("unbekannte Option " + Quoted(std::string("-") + strArg[n]));
+        }
+    }
+    return true;
+}
+
+bool CCliOptions::Parse(int argc, const char* const* argv) {
+    bool bOptions = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string strArg = argv[i];
+        bool bOk = true;
+        if (bOptions && strArg == "--")
+            bOptions = false;
+        else if (bOptions && strArg.rfind("--", 0) == 0)
+            bOk = ParseLong(strArg, i, argc, argv);
+        else if (bOptions && strArg.size() > 1 && strArg[0] == '-')
+            bOk = ParseShort(strArg, i, argc, argv);
+        else
+            bOk = Fail("überzähliges Argument " + Quoted(strArg) +
+                       " (ein Abbild gehört zu --write oder --verify)");
+        if (!bOk)
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,46 @@
+#include "cli/CliTexts.h"
+
+#include "res/VersionInfo.h"
+
+std::string CliHelpText() {
+    return "Aufruf: korvanto-cli [-p PORT] AKTION... [--yes] [-q] [--force]\n"
+           "Steuert das Programmiergerät für den 89C2051 an einer seriellen Schnittstelle\n"
+           "(1200 Baud, 8N1, nur in Richtung Gerät) ohne Bedienfeld.\n"
+           "\n"
+           "  -p, --port PORT    COM1 bis COM4 (wie im Bedienfeld; KORVANTO_COMn nennt das\n"
+           "                     Gerät) oder ein Gerätepfad wie /dev/ttyUSB0; ohne: COM2\n"
+           "Aktionen, immer in dieser Reihenfolge:\n"
+           "      --test         Übertragungstest\n"
+           "      --erase        Löschen\n"
+           "      --blank        Leer-Test\n"
+           "      --write DATEI  Schreiben: DATEI ist ein rohes Abbild (.bin)\n"
+           "      --verify DATEI Vergleichen mit DATEI\n"
+           "      --lock         Schreibschutz (Lock-Bits; braucht den Adaptersockel)\n"
+           "Weiter:\n"
+           "      --yes          den Hinweis vor dem Schreibschutz ohne Rückfrage bestätigen\n"
+           "  -q, --quiet        keine Fortschritts- und Ergebniszeilen, nur Meldungen\n"
+           "      --force        auch ein leeres oder mehr als 2048 Bytes großes Abbild senden\n"
+           "  -h, --help         diese Hilfe\n"
+           "      --version      Version und Datum\n"
+           "\n"
+           "Intel-HEX-, S-Record- und ELF-Dateien werden abgelehnt; die Meldung nennt den\n"
+           "Befehl zum Umwandeln (srec_cat ... -fill 0xFF ...).\n"
+           "\n"
+           "Rückgabewert:\n"
+           "  0  jede verlangte Aktion wurde ausgeführt und gesendet\n"
+           "  1  eine Aktion meldete einen Fehler; die folgenden liefen trotzdem\n"
+           "  2  Aufruf falsch; nichts wurde geöffnet oder gesendet\n"
+           "  3  der Port ließ sich nicht öffnen oder einstellen\n"
+           "  4  ein Abbild wurde abgelehnt; nichts wurde geöffnet oder gesendet\n"
+           "  5  der Hinweis vor dem Schreibschutz ließ sich nicht beantworten\n"
+           "      (kein Terminal und kein --yes); der Schreibschutz wurde nicht gesendet\n"
+           "  130  mit Strg+C abgebrochen; der Port ist wieder frei\n";
+}
+
+std::string CliVersionText() {
+    const WORD* pVersion = GetVersionInfo().fixed.wFileVersion;
+    std::string strVersion;
+    for (int i = 0; i < 4; ++i)
+        strVersion += (i ? "." : "") + std::to_string(pVersion[i]);
+    return "korvanto-cli " + strVersion + " (" + FindVersionString("FileVersion") + ")\n";
+}

@@ -1,0 +1,8 @@
+// The texts korvanto-cli prints for --help and --version.
+#pragma once
+
+#include <string>
+
+std::string CliHelpText();
+// "korvanto-cli 1.0.0.1 (11.01.99)": the version block's file version and date.
+std::string CliVersionText();

@@ -1,0 +1,38 @@
+// korvanto-cli: the six device jobs from a terminal, for scripts and for machines
+// without a display.
+#include <clocale>
+#include <iostream>
+
+#include "cli/CCliOptions.h"
+#include "cli/CCliRun.h"
+#include "cli/CliStatus.h"
+#include "cli/CliTexts.h"
+
+namespace {
+
+int UsageError(const std::string& strError) {
+    std::cerr << "korvanto-cli: " + strError + "\nkorvanto-cli --help zeigt die Optionen.\n";
+    return static_cast<int>(CliStatus::Usage);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The system's error texts in the user's language.
+    std::setlocale(LC_ALL, "");
+    CCliOptions options;
+    if (!options.Parse(argc, argv))
+        return UsageError(options.m_strError);
+    if (options.m_bHelp) {
+        std::cout << CliHelpText();
+        return static_cast<int>(CliStatus::Ok);
+    }
+    if (options.m_bVersion) {
+        std::cout << CliVersionText();
+        return static_cast<int>(CliStatus::Ok);
+    }
+    if (!options.AnyJob())
+        return UsageError("keine Aktion angegeben: --test, --erase, --blank, --write DATEI, "
+                          "--verify DATEI oder --lock");
+    return CCliRun(options).Run();
+}

@@ -1,0 +1,137 @@
+#include "tests/cli/CliProcess.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void Exec(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    for (const std::string& e : env)
+        putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> argv;
+    std::string path = KORVANTO_CLI_PATH;
+    argv.push_back(path.data());
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+}
+
+} // namespace
+
+CliProcess::CliProcess(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                       Io io)
+    : m_io(io) {
+    if (io == Io::Terminal) {
+        m_pid = forkpty(&m_fdOut, nullptr, nullptr, nullptr);
+        if (m_pid == 0)
+            Exec(args, env);
+        return;
+    }
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+        return;
+    m_pid = fork();
+    if (m_pid == 0) {
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        Exec(args, env);
+    }
+    close(out[1]);
+    close(err[1]);
+    m_fdOut = out[0];
+    m_fdErr = err[0];
+}
+
+CliProcess::~CliProcess() {
+    if (m_pid > 0 && m_status == -1) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    for (int fd : {m_fdOut, m_fdErr})
+        if (fd >= 0)
+            close(fd);
+}
+
+// One read from whichever output has something; false when none came in timeoutMs or
+// every output has ended.
+bool CliProcess::ReadSome(int timeoutMs) {
+    pollfd pfds[2] = {{m_fdOut, POLLIN, 0}, {m_fdErr, POLLIN, 0}};
+    if (m_fdOut < 0 && m_fdErr < 0)
+        return false;
+    if (poll(pfds, 2, timeoutMs) <= 0)
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        if (pfds[i].fd < 0 || !(pfds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+        char buf[4096];
+        const ssize_t n = read(pfds[i].fd, buf, sizeof buf);
+        int& fd = i == 0 ? m_fdOut : m_fdErr;
+        if (n <= 0) { // a terminal's master reads EIO once the program has gone
+            close(fd);
+            fd = -1;
+            continue;
+        }
+        std::string& target = m_io == Io::Terminal ? m_screen : (i == 0 ? m_out : m_err);
+        target.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool CliProcess::WaitForOutput(const std::string& text, int timeoutMs) {
+    return WaitUntil(
+        [&text](const std::string& output) { return output.find(text) != std::string::npos; },
+        timeoutMs);
+}
+
+bool CliProcess::WaitUntil(const std::function<bool(const std::string&)>& fnSeen, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!fnSeen(Watched())) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              end - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0 || !ReadSome(static_cast<int>(left)))
+            return fnSeen(Watched());
+    }
+    return true;
+}
+
+void CliProcess::Type(const std::string& keys) {
+    if (m_io == Io::Terminal && m_fdOut >= 0)
+        (void)!write(m_fdOut, keys.data(), keys.size());
+}
+
+void CliProcess::Signal(int sig) {
+    if (m_pid > 0 && m_status == -1)
+        kill(m_pid, sig);
+}
+
+int CliProcess::Wait(int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_status == -1 && std::chrono::steady_clock::now() < end) {
+        int raw = 0;
+        if (waitpid(m_pid, &raw, WNOHANG) == m_pid)
+            m_status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw);
+        else
+            ReadSome(20);
+    }
+    while (ReadSome(m_status == -1 ? 0 : 200)) {
+    }
+    return m_status;
+}
+
+CliResult RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    CliProcess cli(args, env, CliProcess::Io::Pipes);
+    const int status = cli.Wait(60000);
+    return {status, cli.Out(), cli.Err()};
+}

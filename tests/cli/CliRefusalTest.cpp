@@ -1,0 +1,173 @@
+// What is refused before anything is sent, each with its own exit status: usage errors
+// (2), images (4), ports (3). The simulated device shows that nothing reached it: every
+// case but the port's asks for an erase as well.
+#include <sys/stat.h>
+
+#include "res/VersionInfo.h"
+#include "tests/cli/CliTestSupport.h"
+
+namespace {
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> args; // files as @HEX@, @SREC@, @ELF@, @EMPTY@, @BIG@, @DIR@ ...
+    int status;
+    std::vector<std::string> said; // on stderr
+};
+
+// Cases are named by their name alone.
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const RefusalCase kRefusalCases[] = {
+    {"NoJob", {"--port", "COM2"}, 2, {"keine Aktion angegeben", "--help"}},
+    {"UnknownOption", {"--erase", "--flash"}, 2, {"unbekannte Option „--flash“"}},
+    {"UnknownShortOption", {"--erase", "-x"}, 2, {"unbekannte Option „-x“"}},
+    {"WriteWithoutImage", {"--erase", "--write"}, 2, {"--write braucht einen Wert"}},
+    {"EmptyImageName", {"--erase", "--verify="}, 2, {"--verify braucht einen Wert"}},
+    {"ValueForAFlag", {"--erase=yes"}, 2, {"„--erase“ nimmt keinen Wert"}},
+    {"PortBeyondCom4", {"--port", "COM5", "--erase"}, 2, {"unbekannter Port „COM5“"}},
+    {"StrayArgument", {"--erase", "blink.bin"}, 2, {"überzähliges Argument „blink.bin“"}},
+    {"IntelHex",
+     {"--erase", "--write", "@HEX@"},
+     4,
+     {"ist eine Intel-HEX-Datei",
+      "srec_cat @HEX@ -Intel -fill 0xFF 0 -maximum-address @HEX@ -Intel "
+      "-o @DIR@/prog.bin -Binary"}},
+    {"SRecord",
+     {"--erase", "--verify", "@SREC@"},
+     4,
+     {"ist eine S-Record-Datei", "srec_cat @SREC@ -Motorola -fill 0xFF 0"}},
+    {"Elf",
+     {"--erase", "--write", "@ELF@"},
+     4,
+     {"ist eine ELF-Datei", "objcopy -O ihex @ELF@ @DIR@/prog.hex",
+      "srec_cat @DIR@/prog.hex -Intel -fill 0xFF 0"}},
+    {"Empty", {"--erase", "--write", "@EMPTY@"}, 4, {"ist leer", "--force"}},
+    {"LargerThanTheFlash",
+     {"--erase", "--write", "@BIG@"},
+     4,
+     {"hat 2049 Bytes, der Flash des 89C2051 nur 2048", "--force"}},
+    {"Folder", {"--erase", "--write", "@DIR@"}, 4, {"kann nicht geöffnet werden: Is a directory"}},
+    {"Missing", {"--erase", "--verify", "@MISSING@"}, 4, {"kann nicht geöffnet werden"}},
+    // The write's image is fine; the verify's is not: nothing is sent at all.
+    {"SecondImage", {"--erase", "--write", "@OK@", "--verify", "@HEX@"}, 4, {"Intel-HEX"}},
+};
+
+class CliRefusal : public CliTest, public ::testing::WithParamInterface<RefusalCase> {
+protected:
+    std::string Substitute(const std::string& s) const {
+        const std::string dir = m_dir.Path("");
+        return Fill(s, {{"HEX", m_dir.Path("prog.hex")},
+                        {"SREC", m_dir.Path("prog.s19")},
+                        {"ELF", m_dir.Path("prog.elf")},
+                        {"EMPTY", m_dir.Path("empty.bin")},
+                        {"BIG", m_dir.Path("big.bin")},
+                        {"MISSING", m_dir.Path("missing.bin")},
+                        {"OK", m_dir.Path("ok.bin")},
+                        {"DIR", dir.substr(0, dir.size() - 1)}});
+    }
+};
+
+TEST_P(CliRefusal, RefusesWithItsOwnStatusAndSendsNothing) {
+    const RefusalCase& c = GetParam();
+    TextFile("prog.hex", ":0300000002003BC0\n:00000001FF\n");
+    TextFile("prog.s19", "S00F000068656C6C6F202020202000003C\nS9030000FC\n");
+    Image("prog.elf", {0x7F, 'E', 'L', 'F', 2, 1, 1, 0, 0, 0});
+    Image("empty.bin", {});
+    RawImage("big.bin", 2049);
+    RawImage("ok.bin", 67);
+    StartSim();
+    std::vector<std::string> args;
+    for (const std::string& a : c.args)
+        args.push_back(Substitute(a));
+    const CliResult result = Run(args);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    for (const std::string& said : c.said)
+        EXPECT_TRUE(Holds(result.err, Substitute(said))) << Substitute(said) << "\n" << result.err;
+    if (c.status == 4) {
+        EXPECT_TRUE(Holds(result.err, "Nichts wurde geöffnet oder gesendet.")) << result.err;
+    }
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(StopSim(), std::vector<std::string>{}) << m_sim->Report();
+    EXPECT_FALSE(Holds(m_sim->Report(), "LINE ")) << "bytes reached the device";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliRefusal, ::testing::ValuesIn(kRefusalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Forced, an empty image sends the frame alone and a large one is sent whole.
+TEST_F(CliRefusal, ForceSendsEmptyAndLargeImages) {
+    StartSim();
+    const std::string empty = Image("empty.bin", {});
+    const std::string big = RawImage("big.bin", 3000);
+    const CliResult result = Run({"--force", "--write", big, "--verify", empty});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(StopSim(), (std::vector<std::string>{"name=write data=2048 dropped=952 result=ok",
+                                                   "name=verify data=0 result=ok"}))
+        << m_sim->Report();
+}
+
+// A raw image that happens to begin with ':' or 'S' is no HEX or S-record.
+TEST_F(CliRefusal, RawImageBeginningLikeARecordIsSent) {
+    StartSim();
+    const std::string colon = TextFile("colon.bin", ":0300000002003BC1\n"); // checksum off
+    const std::string ess = TextFile("ess.bin", "S1FF0000");
+    const CliResult result = Run({"--write", colon, "--verify", ess});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(StopSim().size(), 2u) << m_sim->Report();
+}
+
+struct PortCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+};
+
+// Cases are named by their name alone.
+void PrintTo(const PortCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const PortCase kPortCases[] = {
+    {"Com2LeadsNowhere", {"--erase"}, {"KORVANTO_COM2=/nonexistent/korvanto-com2"}},
+    {"DevicePathMissing", {"--port", "/dev/korvanto-no-such-tty", "--erase"}, {}},
+    {"DevicePathIsAFolder", {"--port", "/dev/", "--erase"}, {}},
+};
+
+class CliPort : public ::testing::TestWithParam<PortCase> {};
+
+TEST_P(CliPort, UnopenablePortGivesStatus3AndTheLinksReport) {
+    const CliResult result = RunCli(GetParam().args, GetParam().env);
+    EXPECT_EQ(result.status, 3) << result.err;
+    EXPECT_EQ(result.err.rfind("Schwerer Fehler: Konnte kein Handle für die \nserielle "
+                               "Schnittstelle bekommen!\n",
+                               0),
+              0u)
+        << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliPort, ::testing::ValuesIn(kPortCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliInfo, VersionIsTheVersionBlocksWithItsDate) {
+    const CliResult result = RunCli({"--version"}, {});
+    EXPECT_EQ(result.status, 0);
+    const WORD* v = GetVersionInfo().fixed.wFileVersion;
+    EXPECT_EQ(result.out, "korvanto-cli " + std::to_string(v[0]) + "." + std::to_string(v[1]) +
+                              "." + std::to_string(v[2]) + "." + std::to_string(v[3]) + " (" +
+                              FindVersionString("FileVersion") + ")\n");
+}
+
+TEST(CliInfo, HelpNamesEveryOptionAndStatus) {
+    const CliResult result = RunCli({"--erase", "--help"}, {});
+    EXPECT_EQ(result.status, 0);
+    for (const char* word : {"--port", "--test", "--erase", "--blank", "--write", "--verify",
+                             "--lock", "--yes", "--quiet", "--force", "--version", "  0  ", "  1  ",
+                             "  2  ", "  3  ", "  4  ", "  5  ", "  130  "})
+        EXPECT_TRUE(Holds(result.out, word)) << word;
+}
+
+} // namespace

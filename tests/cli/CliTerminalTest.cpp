@@ -1,0 +1,206 @@
+// What a person sees and types: the progress line on a terminal and on a pipe, the
+// lock-bits notice, and stopping a run with Ctrl+C or a request to end.
+#include <csignal>
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+#include "tests/cli/CliTestSupport.h"
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size())
+        ++n;
+    return n;
+}
+
+using CliScreen = CliTest;
+
+// On a terminal the line is redrawn in place: the job's name, the bytes sent of its
+// total, the percentage and the time left at 120 bytes a second, then its last state.
+TEST_F(CliScreen, ProgressLineMovesOnATerminal) {
+    StartSim();
+    CliProcess cli({"--blank"}, Env(), CliProcess::Io::Terminal);
+    EXPECT_EQ(cli.Wait(60000), 0) << cli.Screen();
+    const std::string& screen = cli.Screen();
+    std::smatch first;
+    ASSERT_TRUE(std::regex_search(
+        screen, first,
+        std::regex("\rLeer-Test: ([0-9]+) von 2051 Bytes gesendet, ([0-9]+) %, noch 0:([0-9]+)")))
+        << screen;
+    EXPECT_EQ(first[1], "0") << "drawn before the frame went out";
+    EXPECT_EQ(first[2], "0");
+    EXPECT_EQ(first[3], "18") << "2047 bytes left at 120 bytes a second";
+    EXPECT_GE(Count(screen, "\rLeer-Test: "), 3u) << screen;
+    EXPECT_TRUE(Holds(screen, "\rLeer-Test: 2051 von 2051 Bytes gesendet, 100 %")) << screen;
+    EXPECT_TRUE(Holds(screen, "Leer-Test: 2051 Bytes gesendet.")) << screen;
+    StopSim();
+}
+
+// A log or a pipe gets one line per job, its last state, and no redrawing.
+TEST_F(CliScreen, OnlyAFinalLinePerJobOnAPipe) {
+    StartSim();
+    const std::string img = RawImage("blink.bin", 67);
+    const CliResult result = Run({"--erase", "--write", img});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "Löschen: 3 von 3 Bytes gesendet, 100 %\n"
+                          "Schreiben: 70 von 70 Bytes gesendet, 100 %\n");
+    StopSim();
+}
+
+TEST_F(CliScreen, QuietShowsNothingButReports) {
+    StartSim();
+    const CliResult quiet = Run({"-q", "--erase"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, "");
+    StopSim();
+    const CliResult failed = RunCli({"--quiet", "--erase"}, {"KORVANTO_COM2=/nonexistent"});
+    EXPECT_EQ(failed.status, 3);
+    EXPECT_TRUE(Holds(failed.err, "Schwerer Fehler: ")) << failed.err;
+}
+
+const char kNotice[] = "Achtung: Für das Beschreiben der Lock-Bits \nwird ein Adaptersockel "
+                       "benötigt.\n Bitte stellen Sie sicher, das dieser sich\nauf dem "
+                       "Programmiergerät befindet.\n";
+
+struct NoticeCase {
+    const char* name;
+    const char* keys;
+    int nStatus;
+    bool bLocked; // the lock bits were sent
+};
+
+// Cases are named by their name alone.
+void PrintTo(const NoticeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliNotice : public CliTest, public ::testing::WithParamInterface<NoticeCase> {};
+
+// On a terminal the notice waits, holding the port, and nothing of the lock bits is sent
+// before its answer: Enter goes on; the end of the input (Ctrl+D) leaves it unanswered,
+// Ctrl+C stops the run.
+TEST_P(CliNotice, OnATerminalWaitsForTheAnswer) {
+    const NoticeCase& c = GetParam();
+    StartSim();
+    CliProcess cli({"--erase", "--lock"}, Env(), CliProcess::Io::Terminal);
+    ASSERT_TRUE(cli.WaitForOutput("Weiter mit Enter: ", 30000)) << cli.Screen();
+    EXPECT_TRUE(Holds(cli.Screen(), "Achtung: Für das Beschreiben der Lock-Bits")) << cli.Screen();
+    EXPECT_TRUE(m_sim->WaitFor("CMD n=1 code=0x12 name=erase", 5000)) << m_sim->Report();
+    // Long enough for a frame sent too early to be decoded.
+    EXPECT_FALSE(m_sim->WaitFor("CMD n=2", 500)) << m_sim->Report();
+    // The port is held meanwhile, by its COM name and by its device's path alike.
+    for (const std::string& port : {std::string("COM2"), Device()}) {
+        const CliResult other = Run({"--port", port, "--test"});
+        EXPECT_EQ(other.status, 3) << port << "\n" << other.err;
+    }
+    cli.Type(c.keys);
+    EXPECT_EQ(cli.Wait(30000), c.nStatus) << cli.Screen();
+    EXPECT_FALSE(std::filesystem::exists(LockFile()));
+    std::vector<std::string> expected = {"name=erase result=ok"};
+    if (c.bLocked)
+        expected.push_back("name=lock-bits result=ok");
+    EXPECT_EQ(StopSim(), expected) << m_sim->Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliNotice,
+                         ::testing::Values(NoticeCase{"Enter", "\r", 0, true},
+                                           NoticeCase{"EndOfInput", "\x04", 5, false},
+                                           NoticeCase{"CtrlC", "\x03", 130, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without a terminal the notice cannot be answered: the jobs before it ran, the lock
+// bits are not sent, the status says why. --yes answers it.
+TEST_F(CliScreen, LockNoticeWithoutATerminalStopsUnlessYes) {
+    StartSim();
+    const CliResult unanswered = Run({"--erase", "--lock"});
+    EXPECT_EQ(unanswered.status, 5) << unanswered.err;
+    EXPECT_TRUE(Holds(unanswered.err, kNotice)) << unanswered.err;
+    EXPECT_TRUE(Holds(unanswered.err, "--yes")) << unanswered.err;
+    EXPECT_EQ(unanswered.out, "Löschen: 3 Bytes gesendet.\nSchreibschutz: abgebrochen.\n");
+    const CliResult yes = Run({"--lock", "--yes"});
+    EXPECT_EQ(yes.status, 0) << yes.err;
+    EXPECT_TRUE(Holds(yes.err, kNotice)) << yes.err;
+    EXPECT_EQ(StopSim(),
+              (std::vector<std::string>{"name=erase result=ok", "name=lock-bits result=ok"}));
+}
+
+struct StopCase {
+    const char* name;
+    bool bTyped; // Ctrl+C on the terminal, else the signal sent
+    int nSignal;
+    int nStatus;
+};
+
+// Cases are named by their name alone.
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliStop : public CliTest, public ::testing::WithParamInterface<StopCase> {
+protected:
+    void Stop(CliProcess& cli) {
+        if (GetParam().bTyped)
+            cli.Type("\x03");
+        else
+            cli.Signal(GetParam().nSignal);
+    }
+};
+
+// A byte count the progress line shows for the write, 0 while none.
+unsigned long WriteShown(const std::string& screen) {
+    unsigned long nShown = 0;
+    static const std::regex line("Schreiben: ([0-9]+) von");
+    for (std::sregex_iterator it(screen.begin(), screen.end(), line), end; it != end; ++it)
+        nShown = std::stoul((*it)[1]);
+    return nShown;
+}
+
+// The device is held up (stopped), so the write of an image larger than the terminal's
+// buffers (20 KB) cannot end before the key comes. The run ends at the job's next byte:
+// the port is closed, its lock file gone, the device got a cut-off stream, the jobs after
+// it did not run, and the next run can use the port at once.
+TEST_P(CliStop, DuringAWriteReleasesThePort) {
+    StartSim();
+    const size_t nImage = 256 * 1024;
+    const std::string img = RawImage("big.bin", nImage);
+    const pid_t sim = SimPid();
+    ASSERT_GT(sim, 0);
+    ASSERT_EQ(kill(sim, SIGSTOP), 0);
+    CliProcess cli({"--force", "--write", img, "--lock", "--yes"}, Env(), CliProcess::Io::Terminal);
+    const bool bWriting =
+        cli.WaitUntil([](const std::string& screen) { return WriteShown(screen) >= 1000; }, 30000);
+    EXPECT_TRUE(std::filesystem::exists(LockFile())) << LockFile();
+    Stop(cli);
+    kill(sim, SIGCONT);
+    ASSERT_TRUE(bWriting) << cli.Screen();
+    EXPECT_EQ(cli.Wait(60000), GetParam().nStatus) << cli.Screen();
+    EXPECT_TRUE(Holds(cli.Screen(), "Schreiben: abgebrochen.")) << cli.Screen();
+    EXPECT_TRUE(Holds(cli.Screen(), "der Port ist wieder frei")) << cli.Screen();
+    EXPECT_FALSE(std::filesystem::exists(LockFile())) << LockFile();
+    EXPECT_TRUE(m_sim->WaitFor("CMD n=1", 30000)) << m_sim->Report();
+    const CliResult next = Run({"--erase"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    const std::vector<std::string> commands = StopSim();
+    ASSERT_EQ(commands.size(), 2u) << m_sim->Report();
+    std::smatch write;
+    ASSERT_TRUE(std::regex_match(commands[0], write,
+                                 std::regex("name=write data=([0-9]+)(?: dropped=([0-9]+))? "
+                                            "result=ok")))
+        << commands[0];
+    const unsigned long nSent =
+        std::stoul(write[1]) + (write[2].matched ? std::stoul(write[2]) : 0ul);
+    EXPECT_GE(nSent, 1000u - 4u);
+    EXPECT_LT(nSent, nImage) << "the stream was not cut off";
+    EXPECT_EQ(commands[1], "name=erase result=ok") << "the lock bits were sent";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliStop,
+                         ::testing::Values(StopCase{"CtrlC", true, SIGINT, 130},
+                                           StopCase{"Sigterm", false, SIGTERM, 143}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

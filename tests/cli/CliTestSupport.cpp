@@ -1,0 +1,95 @@
+#include "tests/cli/CliTestSupport.h"
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+
+void CliTest::SetUp() {
+    m_link = m_dir.Path("com2");
+}
+
+void CliTest::StartSim(const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"--link", m_link};
+    args.insert(args.end(), extra.begin(), extra.end());
+    m_sim = std::make_unique<SimProcess>(args);
+    ASSERT_TRUE(m_sim->WaitFor("READY", 10000)) << m_sim->Report();
+}
+
+std::vector<std::string> CliTest::StopSim() {
+    std::vector<std::string> commands;
+    if (!m_sim)
+        return commands;
+    m_sim->Stop(SIGTERM);
+    for (const std::string& line : m_sim->Lines()) {
+        if (line.rfind("CMD ", 0) != 0)
+            continue;
+        const size_t at = line.find("name=");
+        commands.push_back(at == std::string::npos ? line : line.substr(at));
+    }
+    return commands;
+}
+
+std::vector<std::string> CliTest::Env() const {
+    return {"KORVANTO_COM2=" + m_link, "LC_ALL=C.UTF-8"};
+}
+
+std::string CliTest::RawImage(const std::string& name, size_t n) const {
+    std::vector<unsigned char> bytes(n);
+    for (size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<unsigned char>(0x80 + i * 7);
+    return Image(name, bytes);
+}
+
+std::string CliTest::Device() const {
+    char real[PATH_MAX];
+    return realpath(m_link.c_str(), real) ? std::string(real) : std::string();
+}
+
+std::string CliTest::LockFile() const {
+    const std::string device = Device();
+    return "/var/lock/LCK.." + device.substr(device.rfind('/') + 1);
+}
+
+std::string Fill(const std::string& text,
+                 const std::vector<std::pair<std::string, std::string>>& values) {
+    std::string filled;
+    size_t at = 0;
+    while (at < text.size()) {
+        bool bReplaced = false;
+        for (const auto& [key, value] : values) {
+            const std::string marker = "@" + key + "@";
+            if (text.compare(at, marker.size(), marker) == 0) {
+                filled += value;
+                at += marker.size();
+                bReplaced = true;
+                break;
+            }
+        }
+        if (!bReplaced)
+            filled += text[at++];
+    }
+    return filled;
+}
+
+pid_t CliTest::SimPid() const {
+    DIR* proc = opendir("/proc");
+    pid_t found = -1;
+    while (const dirent* entry = proc ? readdir(proc) : nullptr) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0)
+            continue;
+        std::ifstream in("/proc/" + std::string(entry->d_name) + "/cmdline", std::ios::binary);
+        std::stringstream cmdline;
+        cmdline << in.rdbuf();
+        if (Holds(cmdline.str(), "korvanto-sim") && Holds(cmdline.str(), m_link)) {
+            found = pid;
+            break;
+        }
+    }
+    if (proc)
+        closedir(proc);
+    return found;
+}

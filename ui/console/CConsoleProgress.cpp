@@ -1,0 +1,125 @@
+#include "ui/console/CConsoleProgress.h"
+
+#include <algorithm>
+
+namespace {
+
+// 1200 baud, one start bit, eight data bits, one stop bit.
+constexpr DWORD LINE_BYTES_PER_SECOND = 120;
+
+std::string MinutesAndSeconds(DWORD nSeconds) {
+    std::string strSeconds = std::to_string(nSeconds % 60);
+    if (strSeconds.size() < 2)
+        strSeconds.insert(0, "0");
+    return std::to_string(nSeconds / 60) + ":" + strSeconds;
+}
+
+} // namespace
+
+CConsoleProgress::CConsoleProgress(std::ostream& out, Mode eMode) : m_out(out), m_eMode(eMode) {}
+
+void CConsoleProgress::BeginJob(const CConsoleJob& job) {
+    if (m_bActive)
+        EndJob();
+    m_job = job;
+    m_bActive = true;
+    m_bRangeSet = false;
+    m_bPosSet = false;
+    m_nPos = 0;
+    m_strDrawn.clear();
+    m_nDrawnWidth = 0;
+}
+
+void CConsoleProgress::SetRange(WORD nLower, WORD nUpper) {
+    m_nLower = nLower;
+    m_nUpper = nUpper;
+    m_bRangeSet = true;
+    m_bPosSet = false;
+    Draw();
+}
+
+void CConsoleProgress::SetPos(int nPos) {
+    m_nPos = nPos;
+    m_bPosSet = m_bRangeSet;
+    Draw();
+}
+
+void CConsoleProgress::EndJob() {
+    if (!m_bActive)
+        return;
+    m_bActive = false;
+    if (!m_bRangeSet || m_eMode == Mode::Silent)
+        return; // a job that ended before it set its range has nothing to show
+    const std::string strLine = Line(true);
+    if (m_eMode == Mode::Moving) {
+        const size_t nPad = m_nDrawnWidth > strLine.size() ? m_nDrawnWidth - strLine.size() : 0;
+        m_out << '\r' + strLine + std::string(nPad, ' ') + '\n' << std::flush;
+    } else {
+        m_out << strLine + '\n' << std::flush;
+    }
+}
+
+void CConsoleProgress::Break() {
+    if (m_nDrawnWidth == 0)
+        return;
+    m_out << '\n' << std::flush;
+    m_strDrawn.clear();
+    m_nDrawnWidth = 0;
+}
+
+DWORD CConsoleProgress::BytesSent() const {
+    if (!m_bRangeSet)
+        return 0;
+    if (!IsStream())
+        return m_job.nLineBytes; // the frame went out before the range was set
+    if (!m_bPosSet)
+        return 0; // a stream job sets its range before its frame
+    const long long nBytes = static_cast<long long>(m_nPos) + m_job.nPosBytes;
+    return static_cast<DWORD>(std::clamp<long long>(nBytes, 0, m_job.nLineBytes));
+}
+
+int CConsoleProgress::Percent() const {
+    if (IsStream()) {
+        if (m_job.nLineBytes == 0)
+            return 100;
+        return static_cast<int>(100ull * BytesSent() / m_job.nLineBytes);
+    }
+    const int nSpan = m_nUpper - m_nLower;
+    if (nSpan <= 0)
+        return 100;
+    return std::clamp((m_nPos - m_nLower + 1) * 100 / nSpan, 0, 100);
+}
+
+// At the line rate for the bytes still to send; a waiting job's waits last 1 ms each.
+DWORD CConsoleProgress::SecondsLeft() const {
+    if (IsStream()) {
+        const DWORD nLeft = m_job.nLineBytes - BytesSent();
+        return (nLeft + LINE_BYTES_PER_SECOND - 1) / LINE_BYTES_PER_SECOND;
+    }
+    const int nWaitsLeft = std::max(0, m_nUpper - 1 - m_nPos);
+    return static_cast<DWORD>((nWaitsLeft + 999) / 1000);
+}
+
+std::string CConsoleProgress::Line(bool bFinal) const {
+    std::string strLine = std::string(m_job.pszName) + ": " + std::to_string(BytesSent()) +
+                          " von " + std::to_string(m_job.nLineBytes) + " Bytes gesendet, " +
+                          std::to_string(Percent()) + " %";
+    if (!bFinal)
+        strLine += ", noch " + MinutesAndSeconds(SecondsLeft());
+    return strLine;
+}
+
+// On a terminal only, and only when what it shows changes: a fast line sets thousands
+// of positions a second.
+void CConsoleProgress::Draw() {
+    if (!m_bActive || !m_bRangeSet || m_eMode != Mode::Moving)
+        return;
+    const std::string strShown = std::to_string(Percent()) + "/" + std::to_string(SecondsLeft());
+    if (strShown == m_strDrawn)
+        return;
+    m_strDrawn = strShown;
+    const std::string strLine = Line(false);
+    const size_t nPad = m_nDrawnWidth > strLine.size() ? m_nDrawnWidth - strLine.size() : 0;
+    m_nDrawnWidth = strLine.size();
+    m_out << '\r' + strLine + std::string(nPad, ' ') << std::flush;
+}

@@ -1,0 +1,24 @@
+// The free functions of the windowing interface on a terminal. The binding has one
+// window, the progress bar; a message to it goes through the object attached to it,
+// if any, as on the other platforms.
+#include "ui/WinUser.h"
+
+#include "ui/CWnd.h"
+#include "ui/console/CConsole.h"
+
+LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    CConsole& console = CConsole::Get();
+    if (!IsWindow(hWnd))
+        return 0;
+    if (CWnd* pAttached = console.AttachedProgress())
+        return pAttached->WindowProc(Msg, wParam, lParam);
+    return console.ProgressMessage(Msg, wParam, lParam);
+}
+
+int MessageBoxA(HWND /*hWnd*/, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
+    return CConsole::Get().ShowBox(lpText, lpCaption, uType);
+}
+
+BOOL IsWindow(HWND hWnd) {
+    return hWnd != nullptr && hWnd == CConsole::Get().ProgressWindow();
+}

@@ -1,0 +1,33 @@
+// POSIX: isatty, sigaction, read.
+#include "ui/console/ConsoleTerminal.h"
+
+#include <csignal>
+#include <initializer_list>
+#include <unistd.h>
+
+bool ConsoleIsTerminal(int nStream) {
+    return ::isatty(nStream) == 1;
+}
+
+// Without SA_RESTART: a read waiting for Enter returns when the signal comes. The
+// kernel binding's writes and waits go on after an interruption by themselves.
+void ConsoleCatchSignals(void (*pfnHandler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = pfnHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    for (int nSignal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(nSignal, &action, nullptr);
+    // Writing to a pipe whose reader has gone then fails instead of ending the program
+    // with the port still claimed.
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+bool ConsoleReadLine() {
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) == 1) {
+        if (c == '\n')
+            return true;
+    }
+    return false; // the end of the input, an error, or a signal
+}
