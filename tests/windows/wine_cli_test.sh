@@ -41,9 +41,23 @@ cleanup() {
 trap cleanup EXIT
 failures=0
 case_name=
+case_failures=
 fail() {
-  echo "wine_cli_test $case_name: $*" >&2
+  case_failures+="wine_cli_test $case_name: $*"$'\n'
+}
+# end_case: the case's failures count. A table row is run again (up to three times) when
+# it failed and the simulator saw a hiccup (a GAP line: the busy machine held a process
+# back mid-stream); then a pause between two streams may have gone unseen as well.
+end_case() {
+  [ -n "$case_failures" ] || return 0
+  if [ "${1:-}" = retry ] && grep -q '^GAP ' "$work/sim.out"; then
+    echo "wine_cli_test $case_name: the machine held the line back ($(grep -m 1 '^GAP ' "$work/sim.out")); once more" >&2
+    case_failures=
+    return 1
+  fi
+  printf '%s' "$case_failures" >&2
   failures=$((failures + 1))
+  case_failures=
 }
 [ -n "${KORVANTO_WINE_HARNESS:-}" ] || { echo "wine_cli_test: not inside the Wine harness" >&2; exit 1; }
 [ -x "$sim" ] || { echo "wine_cli_test: no korvanto-sim at $sim" >&2; exit 1; }
@@ -61,7 +75,7 @@ printf ':0300000002000BF0\r\n:00000001FF\r\n' >"$work/prog.hex"
 # start_sim [OPTION...]: the simulated device behind COM2.
 start_sim() {
   rm -f "$work/ready"
-  "$sim" --link "$work/com2" --ready-file "$work/ready" --stream-settle 5000 "$@" \
+  "$sim" --link "$work/com2" --ready-file "$work/ready" --stream-settle 5000 "$@" </dev/null \
     >"$work/sim.out" 2>&1 &
   sim_pid=$!
   for _ in $(seq 100); do [ -s "$work/ready" ] && break; sleep 0.1; done
@@ -124,14 +138,18 @@ trim() { sed 's/^ *//; s/ *$//' <<<"$1"; }
 while IFS='|' read -r case_name want simopts args want_commands want_out want_err; do
   case_name="$(trim "$case_name")"
   [ -n "$case_name" ] || continue
-  # shellcheck disable=SC2046 # the options are words
-  start_sim $(trim "$simopts") || continue
-  run_cli "$(trim "$args")"
-  stop_sim "$(trim "$want_commands")"
-  [ "$status" = "$(trim "$want")" ] ||
-    fail "exit status $status, expected $(trim "$want"); stderr: $(text_of "$work/err")"
-  expect_text stdout "$work/out" "$(trim "$want_out")"
-  expect_text stderr "$work/err" "$(trim "$want_err")"
+  for try in 1 2 3; do
+    # shellcheck disable=SC2046 # the options are words
+    if start_sim $(trim "$simopts"); then
+      run_cli "$(trim "$args")"
+      stop_sim "$(trim "$want_commands")"
+      [ "$status" = "$(trim "$want")" ] ||
+        fail "exit status $status, expected $(trim "$want"); stderr: $(text_of "$work/err")"
+      expect_text stdout "$work/out" "$(trim "$want_out")"
+      expect_text stderr "$work/err" "$(trim "$want_err")"
+    fi
+    if [ "$try" -lt 3 ]; then end_case retry && break; else end_case; fi
+  done
 done <<<"$cases"
 
 # --- On a terminal ------------------------------------------------------------------
@@ -179,6 +197,7 @@ start_sim && {
   screen | grep -qF 'Leer-Test:2051von2051Bytesgesendet,100%' || fail "no last state on the line"
   screen | grep -qF 'Leer-Test:2051Bytesgesendet.' || fail "no summary line"
 }
+end_case
 
 # The notice waits, holding the port, and nothing of the lock bits goes before Enter.
 case_name=LockNoticeOnATerminalWaitsForEnter
@@ -194,6 +213,7 @@ start_sim && {
   end_on_terminal 0
   stop_sim 'name=erase result=ok;name=lock-bits result=ok'
 }
+end_case
 
 # The device is held up (stopped), so the write of an image larger than the terminal's
 # buffers cannot end before the key comes. The run ends at the job's next byte: the
@@ -223,6 +243,7 @@ start_sim && {
   [ "$(sed -n 's/^CMD n=2 .*\(name=.*\)$/\1/p' "$work/sim.out")" = "name=erase result=ok" ] ||
     fail "the next command was not the next run's erase: $(grep '^CMD' "$work/sim.out")"
 }
+end_case
 
 [ "$failures" = 0 ] || { echo "wine_cli_test: $failures failures" >&2; exit 1; }
 echo "wine_cli_test: korvanto-cli.exe as on Linux, as far as Wine allows"
