@@ -2,7 +2,8 @@
 // lock-bits notice, and stopping a run with Ctrl+C or a request to end.
 #include <csignal>
 #include <filesystem>
-#include <regex>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "tests/cli/CliTestSupport.h"
@@ -25,14 +26,18 @@ TEST_F(CliScreen, ProgressLineMovesOnATerminal) {
     CliProcess cli({"--blank"}, Env(), CliProcess::Io::Terminal);
     EXPECT_EQ(cli.Wait(60000), 0) << cli.Screen();
     const std::string& screen = cli.Screen();
-    std::smatch first;
-    ASSERT_TRUE(std::regex_search(
-        screen, first,
-        std::regex("\rLeer-Test: ([0-9]+) von 2051 Bytes gesendet, ([0-9]+) %, noch 0:([0-9]+)")))
+    const size_t nFirst = screen.find("\rLeer-Test: ");
+    ASSERT_NE(nFirst, std::string::npos) << screen;
+    unsigned long nSent = 0;
+    int nPercent = 0, nSecondsLeft = 0;
+    ASSERT_EQ(std::sscanf(screen.c_str() + nFirst,
+                          "\rLeer-Test: %lu von 2051 Bytes gesendet, %d %%, noch 0:%d", &nSent,
+                          &nPercent, &nSecondsLeft),
+              3)
         << screen;
-    EXPECT_EQ(first[1], "0") << "drawn before the frame went out";
-    EXPECT_EQ(first[2], "0");
-    EXPECT_EQ(first[3], "18") << "2047 bytes left at 120 bytes a second";
+    EXPECT_EQ(nSent, 0u) << "drawn before the frame went out";
+    EXPECT_EQ(nPercent, 0);
+    EXPECT_EQ(nSecondsLeft, 18) << "2051 bytes left at 120 bytes a second";
     EXPECT_GE(Count(screen, "\rLeer-Test: "), 3u) << screen;
     EXPECT_TRUE(Holds(screen, "\rLeer-Test: 2051 von 2051 Bytes gesendet, 100 %")) << screen;
     EXPECT_TRUE(Holds(screen, "Leer-Test: 2051 Bytes gesendet.")) << screen;
@@ -150,13 +155,12 @@ protected:
     }
 };
 
-// A byte count the progress line shows for the write, 0 while none.
+// The last byte count the progress line showed for the write, 0 while none.
 unsigned long WriteShown(const std::string& screen) {
-    unsigned long nShown = 0;
-    static const std::regex line("Schreiben: ([0-9]+) von");
-    for (std::sregex_iterator it(screen.begin(), screen.end(), line), end; it != end; ++it)
-        nShown = std::stoul((*it)[1]);
-    return nShown;
+    const size_t at = screen.rfind("Schreiben: ");
+    if (at == std::string::npos)
+        return 0;
+    return std::strtoul(screen.c_str() + at + std::string("Schreiben: ").size(), nullptr, 10);
 }
 
 // The device is held up (stopped), so the write of an image larger than the terminal's
@@ -186,13 +190,15 @@ TEST_P(CliStop, DuringAWriteReleasesThePort) {
     EXPECT_EQ(next.status, 0) << next.err;
     const std::vector<std::string> commands = StopSim();
     ASSERT_EQ(commands.size(), 2u) << m_sim->Report();
-    std::smatch write;
-    ASSERT_TRUE(std::regex_match(commands[0], write,
-                                 std::regex("name=write data=([0-9]+)(?: dropped=([0-9]+))? "
-                                            "result=ok")))
+    // "name=write data=N dropped=D result=ok", without dropped= below 2048 bytes.
+    unsigned long nData = 0, nDropped = 0;
+    const int nFields =
+        std::sscanf(commands[0].c_str(), "name=write data=%lu dropped=%lu", &nData, &nDropped);
+    ASSERT_GE(nFields, 1) << commands[0];
+    EXPECT_TRUE(commands[0].size() > 10 &&
+                commands[0].compare(commands[0].size() - 10, 10, " result=ok") == 0)
         << commands[0];
-    const unsigned long nSent =
-        std::stoul(write[1]) + (write[2].matched ? std::stoul(write[2]) : 0ul);
+    const unsigned long nSent = nData + nDropped;
     EXPECT_GE(nSent, 1000u - 4u);
     EXPECT_LT(nSent, nImage) << "the stream was not cut off";
     EXPECT_EQ(commands[1], "name=erase result=ok") << "the lock bits were sent";
