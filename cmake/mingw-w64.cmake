@@ -2,7 +2,7 @@
 #
 # The -posix compilers: their thread model has std::mutex and std::thread, which
 # the standard library parts we use and GoogleTest need. Everything links
-# statically, so korvanto.exe needs no DLL beyond the system's own.
+# statically, so Korvanto.exe needs no DLL beyond the system's own.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

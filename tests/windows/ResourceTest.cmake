@@ -1,4 +1,4 @@
-# --- Resources of korvanto.exe (owner: the resources developer) ----------------------
+# --- Resources of Korvanto.exe (owner: the resources developer) ----------------------
 # korvanto-resource-test loads the real program file as data and compares its dialog
 # templates, icon group, string table and version block with the rows in res/.
 add_executable(korvanto-resource-test ResourceTest.cpp)

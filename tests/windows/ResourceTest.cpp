@@ -1,10 +1,10 @@
-// korvanto.exe's resources as Windows reads them: the program file (named on the command
+// Korvanto.exe's resources as Windows reads them: the program file (named on the command
 // line) is loaded as data and its resources are compared with the data rows in res/,
 // the one description of each dialog, the icon, the string table and the version block.
 // Texts in the rows are Windows-1252 (the build's execution character set); the
 // resources hold UTF-16.
 //
-//   korvanto-resource-test [gtest options] PATH\korvanto.exe
+//   korvanto-resource-test [gtest options] PATH\Korvanto.exe
 #include <windows.h>
 
 #include <cstdio>
@@ -552,6 +552,17 @@ TEST_F(VersionResourceTest, EachStringAsTheShellAsksForIt) {
     EXPECT_STREQ(static_cast<const char*>(p), "1.0");
 }
 
+// The program file is called what its version block says it was called, letter case
+// included (Explorer and installers show that name).
+TEST_F(VersionResourceTest, ProgramFileHasTheOriginalFilename) {
+    void* p = nullptr;
+    UINT n = 0;
+    ASSERT_TRUE(Query("\\StringFileInfo\\040704b0\\OriginalFilename", p, n));
+    const std::string::size_type slash = g_exePath.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? g_exePath : g_exePath.substr(slash + 1);
+    EXPECT_EQ(name, static_cast<const char*>(p));
+}
+
 // One node of the block: wLength, wValueLength, wType, key, value, children.
 struct VersionNode {
     std::wstring strKey;
@@ -621,7 +632,7 @@ TEST_F(ExeResourceTest, VersionBlockHasOneStringTableInTheRowsOrder) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: korvanto-resource-test [gtest options] korvanto.exe\n");
+        std::fprintf(stderr, "usage: korvanto-resource-test [gtest options] Korvanto.exe\n");
         return 2;
     }
     g_exePath = argv[1];

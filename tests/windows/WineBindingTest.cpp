@@ -1,5 +1,5 @@
 // The Win32 windowing binding under Wine, on the program's own templates (the test
-// carries korvanto.exe's resources): messages reach the message maps and what a map
+// carries Korvanto.exe's resources): messages reach the message maps and what a map
 // passes on reaches the system's dialog handling; controls are bound once and let go
 // with their windows; owners, the main window, the string table and the system menu.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The command line on the real korvanto.exe under Wine: each command line of the panel's
+// The command line on the real Korvanto.exe under Wine: each command line of the panel's
 // table is handed to a new process exactly as written (CreateProcessA), and the open
 // panel shows what the Linux build shows: the field, the radios, the six boxes and the
 // enabled state of write and verify. Each process ends with status 0 when its panel is
@@ -17,7 +17,7 @@
 
 namespace {
 
-// korvanto.exe as Windows names it: $KORVANTO_EXE is a path of the build machine,
+// Korvanto.exe as Windows names it: $KORVANTO_EXE is a path of the build machine,
 // which Wine shows on drive Z:.
 std::string ProgramPath() {
     const char* pszUnix = std::getenv("KORVANTO_EXE");

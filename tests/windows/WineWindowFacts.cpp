@@ -1,4 +1,4 @@
-// korvanto-wine-inspect: what the Wine end-to-end tests see of korvanto.exe's windows,
+// korvanto-wine-inspect: what the Wine end-to-end tests see of Korvanto.exe's windows,
 // one line per fact, UTF-8.
 //
 //   state TITLE [ID...]  WINDOW enabled=E, then CTRL ID visible=V enabled=E check=C text=T

@@ -12,15 +12,27 @@
 #
 # and, for a test running inside it:
 #
-#   wine_port_link N PTY   COMn of the prefix is the pseudo-terminal PTY, given the
-#                          settings of a plain serial port first
-#   wine_port_unlink N     COMn names nothing again
+#   wine_port_link N PTY   COMn (1-4) of the prefix is the pseudo-terminal PTY, given
+#                          the settings of a plain serial port first
+#   wine_port_unlink N     COMn leads nowhere again: opening it fails
+#   wine_port_provided N   true while COMn is a test's pty
+#   wine_services_restart  Wine's services start again (as after a new server); the
+#                          pinned ports stay ours, Wine's guesses go
 #   wine_openbox_start / wine_openbox_stop   a window manager on the display
 #
 # Why its own server: a wineserver that a Wine program starts itself becomes a session
 # leader and can take a test's pty as its controlling terminal; a 0x03 on the line then
 # kills it with every Wine process, and wine still exits 0. A warm server also makes each
 # Wine start take a few hundredths of a second instead of seconds.
+#
+# Why the ports are pinned: whenever Wine's services start, its mount manager names the
+# machine's own serial ports as COM ports (/dev/ttyS0 becomes COM1, or the first COMn no
+# registry value names), and here /dev/ttyS0 is the machine's console. So every COMn it
+# takes from HKLM\Software\Wine\Ports (COM1-COM255) is pinned: COM1-COM4 to links of
+# ours in $WINEPREFIX/korvanto-ports, the rest to an empty folder there. A link to the
+# folder fails to open, as a missing port does (a dangling link would be opened without
+# an error). Wine still gives the machine's port the one name the registry cannot pin
+# (COM256); that link is made to lead nowhere each time the services start.
 
 # wine_env_start DIR
 wine_env_start() {
@@ -35,21 +47,7 @@ wine_env_start() {
   export WINEPREFIX
   wine_env_dir="$WINEPREFIX"
 
-  # The server first; its pid is ours to wait on.
-  wineserver -f -p >"$wine_env_dir.server.log" 2>&1 &
-  wine_server_pid=$!
-  # Ready once it listens: it works in its server directory, which holds the socket.
-  local cwd=
-  for _ in $(seq 200); do
-    cwd="$(readlink "/proc/$wine_server_pid/cwd" 2>/dev/null || true)"
-    [ -S "$cwd/socket" ] && break
-    sleep 0.05
-  done
-  if [ ! -S "$cwd/socket" ]; then
-    echo "wine-env: the wineserver did not start (see $wine_env_dir.server.log)" >&2
-    return 1
-  fi
-  wine_server_dir="$cwd"
+  wine_server_start || return 1
 
   if [ "${2:-}" != --keep-display ]; then
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$wine_env_dir.display" \
@@ -64,23 +62,92 @@ wine_env_start() {
     export DISPLAY
   fi
 
-  # The prefix is made once, before any test; its own COM1 link (to the machine's
-  # first serial port) goes, so that only a test's link names a port.
+  # The prefix is made once, before any test. Its services have started by then, with
+  # the machine's ports as COM ports: the ports are pinned, then the services start again
+  # and take the pinned names.
   if ! wine wineboot --init >"$wine_env_dir.boot.log" 2>&1; then
     echo "wine-env: the Wine prefix could not be made (see $wine_env_dir.boot.log)" >&2
     return 1
   fi
-  rm -f "$WINEPREFIX"/dosdevices/com[0-9]*
+  wine_ports_pin || return 1
+  wine_services_restart || return 1
   export KORVANTO_WINE_HARNESS=1
 }
 
-wine_env_stop() {
-  wine_openbox_stop
+# wine_server_start: the prefix's own wineserver, before any Wine program; its pid is
+# ours to wait on.
+wine_server_start() {
+  wineserver -f -p >>"$wine_env_dir.server.log" 2>&1 </dev/null &
+  wine_server_pid=$!
+  # Ready once it listens: it works in its server directory, which holds the socket.
+  local cwd=
+  for _ in $(seq 200); do
+    cwd="$(readlink "/proc/$wine_server_pid/cwd" 2>/dev/null || true)"
+    [ -S "$cwd/socket" ] && break
+    sleep 0.05
+  done
+  if [ ! -S "$cwd/socket" ]; then
+    echo "wine-env: the wineserver did not start (see $wine_env_dir.server.log)" >&2
+    return 1
+  fi
+  wine_server_dir="$cwd"
+}
+
+wine_server_stop() {
   if [ -n "${wine_server_pid:-}" ]; then
     wineserver -k 2>/dev/null || true
     wait "$wine_server_pid" 2>/dev/null || true
     wine_server_pid=
   fi
+}
+
+# wine_ports_pin: COM1-COM4 name our links, which lead nowhere until a test links its
+# pty; COM5-COM255 lead nowhere. (COM256 is out of the registry's reach.)
+wine_ports_pin() {
+  local reg="$wine_env_dir.ports.reg" n target
+  mkdir -p "$WINEPREFIX/korvanto-ports/nowhere" || return 1
+  {
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+    printf '[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
+    for n in $(seq 255); do
+      target="$WINEPREFIX/korvanto-ports/nowhere"
+      if [ "$n" -le 4 ]; then
+        target="$WINEPREFIX/korvanto-ports/com$n"
+        wine_port_unlink "$n" || return 1
+      fi
+      target="${target//\\/\\\\}"
+      printf '"COM%d"="%s"\r\n' "$n" "${target//\"/\\\"}"
+    done
+  } >"$reg"
+  if ! wine reg import "$reg" >>"$wine_env_dir.boot.log" 2>&1; then
+    echo "wine-env: the ports could not be pinned (see $wine_env_dir.boot.log)" >&2
+    return 1
+  fi
+}
+
+wine_services_restart() {
+  wine_server_stop
+  wine_server_start || return 1
+  if ! wine wineboot >>"$wine_env_dir.boot.log" 2>&1; then
+    echo "wine-env: Wine's services did not start (see $wine_env_dir.boot.log)" >&2
+    return 1
+  fi
+  # Wine's own guesses: every COM link that does not lead into our ports folder now
+  # leads nowhere. (Without a link, the name would open the mount manager's stand-in
+  # device, which has no line behind it but opens.)
+  local link
+  for link in "$WINEPREFIX"/dosdevices/com[0-9]*; do
+    [ -L "$link" ] || continue
+    case "$(readlink "$link")" in
+    "$WINEPREFIX/korvanto-ports"/*) ;;
+    *) ln -sfn "$WINEPREFIX/korvanto-ports/nowhere" "$link" || return 1 ;;
+    esac
+  done
+}
+
+wine_env_stop() {
+  wine_openbox_stop
+  wine_server_stop
   # The server leaves its directory (with a lock file) in a folder of its own in /tmp.
   if [ -n "${wine_server_dir:-}" ]; then
     rm -rf "$wine_server_dir"
@@ -104,12 +171,26 @@ wine_env_stop() {
 # COM port does not have by default. A program that applies its settings gets a raw
 # line; one that does not gets 0x0A sent as 0x0D 0x0A, as it would on such a port.
 wine_port_link() {
+  wine_port_number "$1" || return 1
   stty -F "$2" sane -ixon -ixoff -crtscts clocal cs8 -parenb -cstopb 9600 || return 1
-  ln -sfn "$2" "$WINEPREFIX/dosdevices/com$1"
+  ln -sfn "$2" "$WINEPREFIX/korvanto-ports/com$1"
 }
 
 wine_port_unlink() {
-  rm -f "$WINEPREFIX/dosdevices/com$1"
+  wine_port_number "$1" || return 1
+  ln -sfn nowhere "$WINEPREFIX/korvanto-ports/com$1"
+}
+
+wine_port_provided() {
+  wine_port_number "$1" || return 1
+  [ "$(readlink "$WINEPREFIX/korvanto-ports/com$1")" != nowhere ]
+}
+
+wine_port_number() {
+  case "$1" in
+  [1-4]) return 0 ;;
+  *) echo "wine-env: COM$1 is not one of the pinned ports COM1-COM4" >&2; return 1 ;;
+  esac
 }
 
 wine_openbox_start() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The real korvanto.exe under Wine on the harness's X display, driven by real keys and
+# The real Korvanto.exe under Wine on the harness's X display, driven by real keys and
 # clicks through the X server (xdotool), with korvanto-sim on a pseudo-terminal as the
-# device behind COMn ($WINEPREFIX/dosdevices/comN). One case per run:
+# device behind COMn (wine_port_link of wine-env.sh). One case per run:
 #
 #   run          erase, write and verify of an image named on the command line: the
 #                simulated flash equals the image, every byte arrived where it belongs
@@ -55,9 +55,11 @@ fail() {
 [ -x "$sim" ] || fail "no korvanto-sim at $sim: build the Linux tree first"
 
 panel="Steuerung Programmiergerät"
-# The panel's controls.
+# The panel's controls (the whole set; not every case uses each).
 IDC_PROGRESS=1008 IDC_ERASE=1009 IDC_BROWSE=1013 IDC_WRITE=1010 IDC_VERIFY=1011 IDC_FILENAME=1014
+# shellcheck disable=SC2034
 IDC_INFO=1015 IDC_COM1=1018 IDC_COM2=1020 IDC_COM3=1019 IDC_TRANSFERTEST=1022
+# shellcheck disable=SC2034
 IDC_LOCK=1023 IDC_BLANKTEST=1024
 
 inspect() { wine "$inspect_exe" "$@"; }
@@ -161,7 +163,7 @@ click() {
 state() { inspect state "$1" "$2" | grep "^CTRL $2 "; }
 window_enabled() { inspect state "$1" | grep -q "^WINDOW enabled=$2\$"; }
 
-# start_panel ARG...: korvanto.exe with these arguments, in the work folder.
+# start_panel ARG...: Korvanto.exe with these arguments, in the work folder.
 start_panel() {
   (cd "$work" && exec wine "$exe" "$@") >"$work/prog.out" 2>&1 &
   prog_pid=$!
@@ -243,7 +245,7 @@ case_lockbits() {
 }
 
 case_missingport() {
-  [ -e "$WINEPREFIX/dosdevices/com3" ] && fail "COM3 names something in the prefix"
+  wine_port_provided 3 && fail "COM3 leads to a pty in the prefix"
   start_panel /COM3 /ERASE
   press "$panel" Return
   [ -n "$(window "Schwerer Fehler")" ] || fail "no fatal error report"
