@@ -20,10 +20,10 @@ bool IsUsbSerial(int fd) {
 }
 
 TxFlag FlagOf(int fd) {
+    if (IsUsbSerial(fd))
+        return TxFlag::Stale; // where answered at all (most USB drivers give ENOTTY)
     int lsr = 0;
-    if (::ioctl(fd, TIOCSERGETLSR, &lsr) != 0)
-        return TxFlag::None; // most USB drivers (ENOTTY), and a port that is gone
-    return IsUsbSerial(fd) ? TxFlag::Stale : TxFlag::Live;
+    return ::ioctl(fd, TIOCSERGETLSR, &lsr) == 0 ? TxFlag::Live : TxFlag::None;
 }
 
 } // namespace
