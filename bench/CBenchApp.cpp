@@ -173,6 +173,11 @@ int CBenchApp::RunLine(const std::string& strJob, bool bOldDrain, const std::str
                                         : KernelLine::Uart);
     KernelSetDrain(bOldDrain ? KernelDrain::Kernel : KernelDrain::Fine);
     BenchBar bar(true);
+    // The panel's bar has been painted, every percentage's glyphs included, before a
+    // run: the first paints (fonts, glyph caches) are not the job's.
+    bar.Bar()->SetRange(0, 100);
+    for (int i = 0; i <= 100; ++i)
+        bar.Bar()->SetPos(i);
     CDeviceLink link("COM2");
     if (!link.m_bOpen)
         return 1;
