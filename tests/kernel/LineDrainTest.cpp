@@ -216,7 +216,8 @@ TEST_P(LineStall, QueueThatStopsFailsTheWriteInsteadOfHanging) {
                    ? ERROR_SUCCESS
                    : GetLastError();
     });
-    ASSERT_EQ(wrote.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    // The stall limit is 2 s; a queue that stands still is given no more than that.
+    ASSERT_EQ(wrote.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(wrote.get(), static_cast<DWORD>(ETIMEDOUT));
     EXPECT_TRUE(ktest::SystemText(ETIMEDOUT).has_value());
     EXPECT_GE(Clock::now() - start, std::chrono::seconds(2)); // a line is given time to move
