@@ -1,6 +1,7 @@
 // A port that others use without flock: another process that holds the terminal open,
 // a UUCP lock file of a terminal program, and the lock file the binding keeps itself
 // for the length of a run - removed when the port is closed and when the process ends.
+// A bridge that holds both ends of its pseudo-terminal (socat) is the line's other end.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #include "KernelTestSupport.h"
@@ -250,6 +252,65 @@ TEST_F(PortLock, SecondProgramIsRefusedAndTheLockGoesWithTheProcess) {
     EXPECT_EQ(ReadAll(m_lock), LockText(pid1)) << "the refused one touched the lock";
     EXPECT_EQ(finish(out1, in1, pid1), 0);
     EXPECT_FALSE(Exists(m_lock)) << "the process ended and left its lock";
+}
+
+// socat's linked pair of pseudo-terminals, as a bridge to a remote programmer or a
+// virtual null-modem cable makes it: socat holds the master and the slave of each side.
+class SocatBridge : public ::testing::Test {
+protected:
+    ktest::TempDir m_dir;
+    std::string m_a, m_b;
+    pid_t m_socat = -1;
+
+    void SetUp() override {
+        m_a = (m_dir.path() / "a").string();
+        m_b = (m_dir.path() / "b").string();
+        m_socat = ::fork();
+        if (m_socat == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execlp("socat", "socat", ("pty,rawer,link=" + m_a).c_str(),
+                     ("pty,rawer,link=" + m_b).c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(m_socat, 0);
+        for (int i = 0; i < 500 && !(Exists(m_a) && Exists(m_b)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(Exists(m_a) && Exists(m_b)) << "socat made no pair";
+    }
+    void TearDown() override {
+        if (m_socat > 0) {
+            ::kill(m_socat, SIGTERM);
+            ::waitpid(m_socat, nullptr, 0);
+        }
+    }
+};
+
+// The bridge's own hold opens like a free port, and what the port sends comes out
+// at the other side; a second process holding the same side still makes it busy.
+TEST_F(SocatBridge, OpensLikeAFreePortUnlessAnotherProcessHoldsIt) {
+    ktest::ScopedEnv env("KORVANTO_COM1", m_a.c_str());
+    HANDLE h = OpenPort("COM1");
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+    const int far = ::open(m_b.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(far, 0);
+    const BYTE frame[3] = {0xEB, 0x98, 0x0A};
+    DWORD n = 0;
+    EXPECT_TRUE(WriteFile(h, frame, 3, &n, nullptr)) << GetLastError();
+    EXPECT_EQ(ktest::ReadFromPeer(far, 3), std::vector<unsigned char>(frame, frame + 3));
+    ::close(far);
+    EXPECT_TRUE(CloseHandle(h));
+
+    Holder holder(m_a);
+    ASSERT_TRUE(holder.ready());
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(OpenPort("COM1"), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(EBUSY));
+    holder.End();
+    h = OpenPort("COM1");
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+    EXPECT_TRUE(CloseHandle(h));
 }
 
 } // namespace
