@@ -1,4 +1,5 @@
 #!/bin/busybox sh
+# shellcheck shell=dash
 # The guest's first process: loads the modules, mounts the host's root (read-only, over
 # virtio-9p) at /host with this guest's /dev, /proc, /sys and its own /run and /tmp,
 # then runs each line that arrives on the console as a command and ends its output
