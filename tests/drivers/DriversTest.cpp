@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -268,6 +269,8 @@ TEST_F(RealDriver, AdapterPulledOutMidWrite) {
     GuestReport r(c.output);
     ASSERT_TRUE(r.bEnded) << c.output;
 
+    std::printf("pulled out at byte %zu; the run ended %.1f s later, closing took %ld ms\n",
+                usb.Total(), afterPull, r.closeMs);
     EXPECT_LT(afterPull, 15.0) << "the run went on for long after the adapter was gone";
     ASSERT_EQ(r.jobs.size(), 4u) << c.output;
     EXPECT_EQ(r.jobs[0].nResult, 1) << "erase";
@@ -299,24 +302,30 @@ TEST_F(RealDriver, AdapterPulledOutMidWrite) {
 }
 
 // The host stops reading the 16550's socket: the UART keeps its bytes, as on a line
-// whose far end holds it. The write fails with its report within the stall limit,
-// closing does not wait the kernel's 30 s closing wait, and once the line moves
-// again the next run works.
+// whose far end holds it. The write fails with its report within the stall limit, a
+// later job reports its own failure once, closing does not wait the kernel's 30 s
+// closing wait, and once the line moves again the next run works.
 TEST_F(RealDriver, StalledLineFailsTheWriteAndClosesAtOnce) {
     ChardevTap& uart = vm->Uart();
     uart.Pause();
-    GuestCommand c = vm->Run(GuestRun("COM1 blank"), seconds(90));
+    GuestCommand c = vm->Run(GuestRun("COM1 blank lock"), seconds(90));
     uart.Resume();
     ASSERT_TRUE(c.bFinished) << "the run did not end; console:\n" << c.output;
     GuestReport r(c.output);
     ASSERT_TRUE(r.bEnded) << c.output;
-    ASSERT_NE(r.Job("blank"), nullptr) << c.output;
-    EXPECT_EQ(r.Job("blank")->nResult, 0);
+    ASSERT_EQ(r.jobs.size(), 2u) << c.output;
+    EXPECT_EQ(r.jobs[0].nResult, 0) << "blank test";
+    EXPECT_EQ(r.jobs[1].nResult, 0) << "lock bits";
     const std::vector<ReportBox> reports = r.Reports();
-    ASSERT_EQ(reports.size(), 1u) << "reports:" << Describe(r.boxes);
+    ASSERT_EQ(reports.size(), 2u) << "reports:" << Describe(r.boxes);
     EXPECT_TRUE(IsReport(reports[0], kByteFailed, ETIMEDOUT));
+    EXPECT_TRUE(IsReport(reports[1], kFrameFailed, ETIMEDOUT));
+    std::printf("the stalled write failed after %ld ms of the job, the next frame after %ld ms, "
+                "closing took %ld ms\n",
+                r.jobs[0].ms, r.jobs[1].ms, r.closeMs);
     // The stall limit is 2 s; the socket takes a moment to fill before the line stops.
-    EXPECT_LT(r.Job("blank")->ms, 10000);
+    EXPECT_LT(r.jobs[0].ms, 10000);
+    EXPECT_LT(r.jobs[1].ms, 5000);
     EXPECT_LT(r.closeMs, 5000) << "closing waited for the stalled line";
     EXPECT_EQ(r.nLeftDescriptors, 0);
     EXPECT_EQ(r.leftLocks, "");
