@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -45,13 +46,22 @@ GuestVm* Guest(std::string& error) {
     return vm.get();
 }
 
+// The sanitizers' settings of this process, passed on to the guest's programs.
+std::string SanitizerSettings() {
+    std::string settings;
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = std::getenv(name))
+            settings += std::string(name) + "='" + value + "' ";
+    return settings;
+}
+
 // A command line for the guest's shell: guest-run inside the host's root, with the
 // ports mapped and German system texts; as the ordinary user nobody if asked.
 std::string GuestRun(const std::string& args, bool bOrdinaryUser = false) {
-    return std::string(
-               "chmod 666 /dev/ttyS1 /dev/ttyUSB0 2>/dev/null; chroot /host /usr/bin/env -i "
-               "PATH=/usr/bin:/bin LANG=de_DE.UTF-8 QT_QPA_PLATFORM=offscreen "
-               "KORVANTO_COM1=/dev/ttyS1 KORVANTO_COM2=/dev/ttyUSB0 ") +
+    return "chmod 666 /dev/ttyS1 /dev/ttyUSB0 2>/dev/null; chroot /host /usr/bin/env -i "
+           "PATH=/usr/bin:/bin LANG=de_DE.UTF-8 QT_QPA_PLATFORM=offscreen "
+           "KORVANTO_COM1=/dev/ttyS1 KORVANTO_COM2=/dev/ttyUSB0 " +
+           SanitizerSettings() +
            (bOrdinaryUser ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
            KORVANTO_GUEST_RUN + " " + args;
 }
@@ -98,9 +108,9 @@ Bytes AllValuesImage() {
     return Rising(0, 255) + Bytes{0x11, 0x13, 0x0A, 0x0D};
 }
 
-// A file in the build tree, which the guest sees through the host's root.
-std::string WriteImage(const std::string& name, const Bytes& bytes) {
-    const std::string path = std::string(KORVANTO_DRIVERS_WORK_DIR) + "/" + name;
+// A file in a folder that the guest sees through the host's root.
+std::string WriteImage(GuestVm& vm, const std::string& name, const Bytes& bytes) {
+    const std::string path = vm.SharedFolder() + "/" + name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
@@ -144,6 +154,7 @@ protected:
         GuestCommand c = Shell(GuestRun(args, bOrdinaryUser));
         GuestReport r(c.output);
         EXPECT_TRUE(r.bEnded) << "the run did not end; console:\n" << c.output;
+        EXPECT_EQ(c.nStatus, 0) << "guest-run failed; console:\n" << c.output;
         return r;
     }
 
@@ -164,7 +175,7 @@ protected:
 // (the lock bits' notice is no report); the port free again afterwards.
 TEST_P(EachDriver, SixJobsCarryTheirExactBytes) {
     const Bytes image = AllValuesImage();
-    const std::string path = WriteImage(std::string("image-") + GetParam().name, image);
+    const std::string path = WriteImage(*vm, std::string("image-") + GetParam().name, image);
     GuestReport r = RunLink("--free --image " + path + " " + Port() +
                             " transfer erase blank write verify lock");
     EXPECT_EQ(r.nOpened, 1);
@@ -244,7 +255,7 @@ TEST_F(RealDriver, AdapterPulledOutMidWrite) {
     Bytes image;
     for (int i = 0; i < 16; ++i)
         image = image + AllValuesImage();
-    const std::string path = WriteImage("image-unplug", image);
+    const std::string path = WriteImage(*vm, "image-unplug", image);
     const Bytes stream = Frame(0x12) + Frame(0x04) + image;
     const std::size_t cut = 6 + 500; // well inside the image
     ChardevTap& usb = vm->Usb();

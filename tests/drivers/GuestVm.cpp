@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,6 +152,7 @@ bool GuestVm::StartQemu(const std::string& initrd, std::string& error) {
     const std::string log = m_work + "/qemu.log";
     m_qemu = ::fork();
     if (m_qemu == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // no guest outlives a test that was killed
         int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
         ::dup2(fd, 1);
         ::dup2(fd, 2);

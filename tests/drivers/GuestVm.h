@@ -29,6 +29,9 @@ public:
     // reason in error (a missing tool, kernel or file names how to get it).
     bool Boot(std::string& error);
 
+    // A host folder the guest sees at the same path (removed with the guest).
+    const std::string& SharedFolder() const { return m_work; }
+
     ChardevTap& Uart() { return *m_uart; }
     ChardevTap& Usb() { return *m_usb; }
 
