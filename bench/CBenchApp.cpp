@@ -4,15 +4,17 @@
 //                         shown (or hidden), as the run hands it to the job
 //   pacing                250 and 30 pacing waits, raw and inside the erase job
 //                         and the write job of an empty image, on COM2
-//   line JOB [old]        JOB (blank, or an image path to write) on COM2 modelled
-//                         as a 1200-baud line, against the time the line needs;
-//                         old: drained the kernel's way (tcdrain), to compare
+//   line JOB [ftdi] [old] JOB (blank, or an image path to write) on COM2 modelled
+//                         as a 1200-baud line - a 16550, or an FTDI adapter (ftdi)
+//                         - against the time the line needs; old: drained the
+//                         kernel's way (tcdrain, as modelled), to compare
 //   port JOB [old]        the same on a real serial port as COM2 (no model)
 //
 // COM2 is wherever KORVANTO_COM2 points (scripts/bench starts korvanto-sim there).
 // Memory is measured from outside (the peak resident size of the process).
 #include "bench/CBenchApp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -21,6 +23,7 @@
 #include "device/CDeviceLink.h"
 #include "kernel/Kernel.h"
 #include "kernel/KernelTesting.h"
+#include "kernel/testing/LineModel.h"
 #include "ui/CProgressCtrl.h"
 #include "ui/TestSeams.h"
 
@@ -88,6 +91,10 @@ double RawWaits(int nWaits) {
     return us;
 }
 
+bool Flag(const std::vector<std::string>& args, const char* flag) {
+    return std::find(args.begin() + 3, args.end(), flag) != args.end();
+}
+
 } // namespace
 
 CBenchApp::CBenchApp() : CWinApp("korvanto-bench"), m_nExitCode(2) {}
@@ -98,11 +105,13 @@ BOOL CBenchApp::InitInstance() {
         m_nExitCode = RunWrite(!(args.size() >= 4 && args[3] == "hidden"));
     else if (args.size() >= 2 && args[1] == "pacing")
         m_nExitCode = RunPacing();
-    else if (args.size() >= 3 && (args[1] == "line" || args[1] == "port"))
-        m_nExitCode = RunLine(args[2], args.size() >= 4 && args[3] == "old", args[1] == "line");
+    else if (args.size() >= 3 && args[1] == "line")
+        m_nExitCode = RunLine(args[2], Flag(args, "old"), Flag(args, "ftdi") ? "ftdi" : "uart");
+    else if (args.size() >= 3 && args[1] == "port")
+        m_nExitCode = RunLine(args[2], Flag(args, "old"), "");
     else
         std::fprintf(stderr, "usage: korvanto-bench write IMAGE [hidden] | pacing | "
-                             "line|port blank|IMAGE [old]\n");
+                             "line blank|IMAGE [ftdi] [old] | port blank|IMAGE [old]\n");
     return FALSE;
 }
 
@@ -156,10 +165,12 @@ int CBenchApp::RunPacing() {
     return nBoxes == 0 ? 0 : 1;
 }
 
-int CBenchApp::RunLine(const std::string& strJob, bool bOldDrain, bool bModelled) {
+int CBenchApp::RunLine(const std::string& strJob, bool bOldDrain, const std::string& strLine) {
     int nBoxes = 0;
     ReportBoxes(nBoxes);
-    KernelModelLine(bModelled ? KernelLine::Uart : KernelLine::None);
+    KernelModelLine(strLine.empty()     ? KernelLine::None
+                    : strLine == "ftdi" ? KernelLine::Ftdi
+                                        : KernelLine::Uart);
     KernelSetDrain(bOldDrain ? KernelDrain::Kernel : KernelDrain::Fine);
     BenchBar bar(true);
     CDeviceLink link("COM2");
@@ -181,10 +192,10 @@ int CBenchApp::RunLine(const std::string& strJob, bool bOldDrain, bool bModelled
     const double jobUs = MicrosecondsSince(start);
     const double lineUs = dwBytes * 1e6 * 10 / 1200; // start bit, 8 data bits, stop bit
     const double streamUs = jobUs - pacingUs;
-    std::printf("line job=%s drain=%s bytes=%lu job_us=%.0f pacing_us=%.0f line_us=%.0f "
+    std::printf("line job=%s line=%s drain=%s bytes=%lu job_us=%.0f pacing_us=%.0f line_us=%.0f "
                 "ratio=%.4f result=%d boxes=%d\n",
-                bBlank ? "blank" : "write", bOldDrain ? "kernel" : "fine",
-                static_cast<unsigned long>(dwBytes), jobUs, pacingUs, lineUs, streamUs / lineUs,
-                bOk, nBoxes);
+                bBlank ? "blank" : "write", strLine.empty() ? "port" : strLine.c_str(),
+                bOldDrain ? "kernel" : "new", static_cast<unsigned long>(dwBytes), jobUs, pacingUs,
+                lineUs, streamUs / lineUs, bOk, nBoxes);
     return bOk && nBoxes == 0 ? 0 : 1;
 }

@@ -17,7 +17,8 @@ public:
 private:
     int RunWrite(bool bVisible);
     int RunPacing();
-    int RunLine(const std::string& strJob, bool bOldDrain, bool bModelled);
+    // strLine: uart or ftdi (modelled), empty for a real port.
+    int RunLine(const std::string& strJob, bool bOldDrain, const std::string& strLine);
 
     int m_nExitCode;
 };

@@ -2,7 +2,9 @@
 //
 // An event with a name is shared by every handle created with that name while
 // one of them is open, as the program expects of a named event; nothing of it
-// lives outside the process.
+// lives outside the process. Creating an event and waiting first let every open
+// port's line carry what was written to it: the program's pauses are the device's,
+// and they begin once the bytes before them have arrived.
 #include "kernel/EventApi.h"
 
 #include <cerrno>
@@ -17,6 +19,7 @@
 #include "kernel/KernelError.h"
 #include "kernel/KernelObject.h"
 #include "kernel/KernelPacing.h"
+#include "kernel/LineDrain.h"
 
 namespace {
 
@@ -94,6 +97,7 @@ DWORD WaitOn(EventState& state, DWORD dwMilliseconds) {
 
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES /*lpEventAttributes*/, BOOL bManualReset,
                     BOOL bInitialState, LPCSTR lpName) {
+    KernelSettleLines();
     bool bExisted = false;
     std::shared_ptr<EventState> state =
         lpName && *lpName ? NamedState(lpName, bExisted) : std::make_shared<EventState>();
@@ -127,6 +131,7 @@ BOOL SetEvent(HANDLE hEvent) {
 }
 
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+    KernelSettleLines();
     KernelReportPacing({PacingCall::Kind::Wait, hHandle, "", FALSE, FALSE, dwMilliseconds});
     std::shared_ptr<CEventObject> event = KernelLookup<CEventObject>(hHandle);
     if (event)

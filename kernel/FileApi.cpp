@@ -59,6 +59,8 @@ HANDLE OpenPort(const std::string& path) {
         KernelFailWithDetail(static_cast<DWORD>(err), path); // the user sees which device
         return INVALID_HANDLE_VALUE;
     }
+    if (bTerminal)
+        KernelOpenLine(fd);
     return Register(fd, true, bTerminal, path);
 }
 
@@ -126,12 +128,15 @@ CFileObject::~CFileObject() {
 }
 
 int CFileObject::Close() {
+    // The last bytes a write left on their way have to leave before the port goes.
+    const int lineErr = m_bTerminal ? KernelCloseLine(m_fd) : 0;
     if (m_bPort)
         KernelReleasePort(m_fd, m_bTerminal);
     const int fd = m_fd;
     m_fd = -1;
     // On Linux the descriptor is gone even when close reports EINTR.
-    return ::close(fd) != 0 && errno != EINTR ? errno : 0;
+    const int err = ::close(fd) != 0 && errno != EINTR ? errno : 0;
+    return err != 0 ? err : lineErr;
 }
 
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode*/,
@@ -199,7 +204,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
     const KernelClock::time_point queuedAt = KernelClock::now();
     BOOL ok = WriteAll(file->Descriptor(), static_cast<const BYTE*>(lpBuffer),
                        nNumberOfBytesToWrite, done);
-    // On a port the call returns when the bytes have left, as the pacing assumes.
+    // On a port the call returns once the bytes are on their way at the line rate.
     if (ok && file->IsTerminal())
         ok = Drain(file->Descriptor(), done, queuedAt);
     if (lpNumberOfBytesWritten)

@@ -1,16 +1,20 @@
-// WriteFile on a serial port returns once its bytes have left the line.
+// WriteFile on a serial port returns once its bytes are on their way at the line rate;
+// a pacing wait begins only once they have left the line.
 //
-// The kernel's own drain (tcdrain) polls the transmitter in sleeps of whole
-// jiffies: on an 8250/16550 at 1200 baud one jiffy (4 ms at HZ=250), which the
-// sleep rounds up to 4..8 ms; a writer that sends byte after byte returns about
-// 16 ms after each byte of 8.33 ms, and the line stands idle for the rest. Here
-// the wait is measured instead: the bytes cannot have left before their line time
-// has passed since they were queued, so the writer sleeps until then and only then
-// looks - at the kernel's output queue (TIOCOUTQ) and, where the driver tells it
-// (TIOCSERGETLSR), at the transmitter itself; where it does not (USB adapters), the
-// line time since queuing stands for it. Every sleep lasts well under a character
-// time once the bytes are due, and a line that stops moving fails the write instead
-// of holding the program forever.
+// The kernel's own drain (tcdrain) polls the transmitter in sleeps of whole jiffies:
+// on an 8250/16550 at 1200 baud 4..8 ms at HZ=250, so a writer that sends byte after
+// byte leaves the line idle for about a byte's time after each. Here the line's own
+// time is kept instead: the bytes cannot leave before the line has carried what was
+// written before them at its rate, and they are queued in the kernel until the driver
+// has taken them (TIOCOUTQ). A write returns once the kernel's queue is empty and at
+// most its last character is left to carry: the writer's next byte is then queued
+// before the line frees up, and a thread that wakes late does not leave the line idle.
+// Before a pacing wait (and before a port is closed) every port waits until its line
+// time has passed in full, and, where the UART's transmitter flag is read live, until
+// that flag says empty. A driver whose flag comes from an adapter's status packets
+// (ftdi_sio) is not asked: that flag lags by up to a status period, or never clears.
+// A line stalls when its queue does not move (flow control that is never released,
+// an adapter that hangs): the write fails then instead of holding the program.
 #include "kernel/LineDrain.h"
 
 #include <algorithm>
@@ -20,16 +24,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sys/ioctl.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <termios.h>
 #include <time.h>
+#include <vector>
 
 #include "kernel/CommState.h"
-#include "kernel/KernelFile.h"
-#include "kernel/KernelObject.h"
 #include "kernel/KernelTesting.h"
 
 namespace {
@@ -40,46 +39,37 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
-// Longest single sleep: a long write is looked at this often, so that a stall
-// is seen in time.
+// Longest single sleep: a long write is looked at this often, so that a stall is
+// seen in time.
 constexpr Duration kLongestSleep = milliseconds(100);
-// A line whose queue has not moved for this long (or 32 characters, if longer)
-// has stopped: flow control that is never released, an adapter that hangs.
+// A queue that has not moved for this long (or 32 characters, if longer) has
+// stopped; so has a live transmitter flag that stays busy this long past the line
+// time.
 constexpr Duration kStallLimit = milliseconds(2000);
 constexpr int kStallChars = 32;
 
-// The modelled kernel drain: msleep of one jiffy at HZ=250 (Debian's) waits up
-// to the second jiffy boundary from now.
-constexpr Duration kJiffy = milliseconds(4);
-
-// What the modelled line holds beyond the byte on the wire before the kernel's
-// output queue counts it: a 16550's FIFO, a USB adapter's own buffer.
-constexpr std::size_t kUartFifo = 16;
-constexpr std::size_t kAdapterBuffer = 256;
-
-enum class Tx { Empty, Busy, Unknown };
-
-std::atomic<KernelLine> g_model{KernelLine::None};
 std::atomic<KernelDrain> g_drain{KernelDrain::Fine};
 
-// A pseudo-terminal standing in for a serial line (test seam): the time at
-// which everything written to it has left, and what flow control holds back.
-struct ModelledLine {
-    TimePoint freeAt{};
+// What the binding knows of an open port's line.
+struct PortLine {
+    std::mutex lock; // one drain at a time on a port
+    std::shared_ptr<CLineDriver> driver;
     Duration charTime{};
-    std::size_t nHeld = 0;
+    TimePoint freeAt{};          // when what was written so far has left, at the line rate
+    std::size_t nLastQueued = 0; // in the kernel's queue at the last look
+    std::atomic<bool> bPending{false};
+    int keptError = 0; // found after the write that queued the bytes had returned
 };
 
-std::mutex g_modelLock;
-std::map<int, ModelledLine> g_lines;
+std::mutex g_portsLock;
+std::map<int, std::shared_ptr<PortLine>> g_ports;
 
-// Unix98 pseudo-terminal slaves (majors 136..143) and the old BSD ones (3).
-bool IsPseudoTerminal(int fd) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
-        return false;
-    const unsigned m = major(st.st_rdev);
-    return m == 3 || (m >= 136 && m <= 143);
+std::shared_ptr<PortLine> PortOf(int fd) {
+    std::lock_guard<std::mutex> guard(g_portsLock);
+    std::shared_ptr<PortLine>& port = g_ports[fd];
+    if (!port) // opened before the binding knew it as a port
+        port = std::make_shared<PortLine>();
+    return port;
 }
 
 // One character's time at the port's settings: start bit, data bits, parity,
@@ -94,91 +84,9 @@ Duration CharTime(const termios& t) {
     return std::chrono::duration_cast<Duration>(nanoseconds(bits * 1000000000LL / dcb.BaudRate));
 }
 
-std::size_t ModelRemaining(const ModelledLine& line, TimePoint now) {
-    if (line.nHeld > 0)
-        return line.nHeld;
-    if (now >= line.freeAt || line.charTime <= Duration::zero())
-        return 0;
-    return static_cast<std::size_t>((line.freeAt - now + line.charTime - nanoseconds(1)) /
-                                    line.charTime);
+Duration Chars(std::size_t n, Duration charTime) {
+    return static_cast<int>(std::min<std::size_t>(n, INT_MAX)) * charTime;
 }
-
-void ModelQueue(int fd, std::size_t nBytes, TimePoint queuedAt, Duration charTime, bool bHeld) {
-    std::lock_guard<std::mutex> guard(g_modelLock);
-    ModelledLine& line = g_lines[fd];
-    line.charTime = charTime;
-    if (bHeld || line.nHeld > 0) {
-        line.nHeld += nBytes; // hardware handshake and nobody raising CTS
-        return;
-    }
-    line.freeAt = std::max(line.freeAt, queuedAt) + static_cast<int>(nBytes) * charTime;
-}
-
-// The port's line as the drain sees it: the real driver, or the model.
-class CLine {
-public:
-    CLine(int fd, bool bModelled) : m_fd(fd), m_bModelled(bModelled) {}
-
-    // Bytes still in the kernel's output queue.
-    int Queued(TimePoint now, std::size_t& nQueued) const {
-        if (m_bModelled) {
-            const std::size_t n = Remaining(now);
-            const std::size_t hold = g_model == KernelLine::Uart ? kUartFifo : kAdapterBuffer;
-            nQueued = n > hold ? n - hold : 0;
-            return 0;
-        }
-        int n = 0;
-        if (::ioctl(m_fd, TIOCOUTQ, &n) != 0)
-            return errno;
-        nQueued = n > 0 ? static_cast<std::size_t>(n) : 0;
-        return 0;
-    }
-
-    // Whether the transmitter has sent its last bit, where the driver tells.
-    int Transmitter(TimePoint now, Tx& tx) const {
-        if (m_bModelled) {
-            tx = g_model != KernelLine::Uart ? Tx::Unknown
-                 : Remaining(now) == 0       ? Tx::Empty
-                                             : Tx::Busy;
-            return 0;
-        }
-        int lsr = 0;
-        if (::ioctl(m_fd, TIOCSERGETLSR, &lsr) == 0) {
-            tx = (lsr & TIOCSER_TEMT) ? Tx::Empty : Tx::Busy;
-            return 0;
-        }
-        if (errno == ENOTTY || errno == EINVAL || errno == EOPNOTSUPP) {
-            tx = Tx::Unknown; // USB adapters and most other drivers
-            return 0;
-        }
-        return errno;
-    }
-
-    // Whether everything has left: what the kernel's own drain asks the driver.
-    bool Sent(TimePoint now) const { return Remaining(now) == 0; }
-
-    // Drops what is still queued, so that closing the port does not wait for it.
-    void Flush() const {
-        if (!m_bModelled) {
-            ::tcflush(m_fd, TCOFLUSH);
-            return;
-        }
-        std::lock_guard<std::mutex> guard(g_modelLock);
-        ModelledLine& line = g_lines[m_fd];
-        line.nHeld = 0;
-        line.freeAt = std::min(line.freeAt, KernelClock::now());
-    }
-
-private:
-    std::size_t Remaining(TimePoint now) const {
-        std::lock_guard<std::mutex> guard(g_modelLock);
-        auto it = g_lines.find(m_fd);
-        return it == g_lines.end() ? 0 : ModelRemaining(it->second, now);
-    }
-
-    int m_fd;
-    bool m_bModelled;
-};
 
 void SleepUntil(TimePoint at) {
     const nanoseconds since = std::chrono::duration_cast<nanoseconds>(at.time_since_epoch());
@@ -190,177 +98,179 @@ void SleepUntil(TimePoint at) {
     }
 }
 
-// How late this thread's timed sleeps wake, on average (each new sample counts an
-// eighth; samples over 1 ms, a preemption, count as 1 ms).
-thread_local Duration t_lateness = microseconds(50);
-constexpr Duration kMostEarly = microseconds(300);
-
-// Sleeps until at, aiming early by twice the thread's usual lateness and watching
-// the clock for the rest, so that the line is looked at right when the bytes are
-// due: on a virtual machine a timer wakes 50-100 us late, 1 % of a byte's time.
-void WakeAt(TimePoint at) {
-    const TimePoint aim = at - std::min<Duration>(2 * t_lateness, kMostEarly);
-    if (aim > KernelClock::now()) {
-        SleepUntil(aim);
-        const Duration late = std::min<Duration>(KernelClock::now() - aim, milliseconds(1));
-        t_lateness += (late - t_lateness) / 8;
-    }
-    while (KernelClock::now() < at) {
-    }
+// Sleeps until at, but never longer than the longest sleep, and at least a small
+// part of a character time (the queue is looked at that often while it drains).
+void SleepToward(TimePoint now, TimePoint at, Duration charTime) {
+    const Duration step =
+        charTime > Duration::zero()
+            ? std::clamp<Duration>(charTime / 64, microseconds(20), milliseconds(1))
+            : microseconds(100);
+    SleepUntil(std::max(now + step, std::min(at, now + kLongestSleep)));
 }
 
-// The thread's timer slack (50 us by default) would be added to every sleep;
-// while the drain sleeps it asks for the precision of the clock instead.
-class CFineTimers {
+// Bytes still queued need at least their line time from now on; so do those the
+// driver has taken since the last look, which may have been taken just now.
+void NoteQueued(PortLine& port, std::size_t nQueued, TimePoint now) {
+    const std::size_t nSince = std::max(nQueued, port.nLastQueued);
+    if (nSince > 0)
+        port.freeAt = std::max(port.freeAt, now + Chars(nSince, port.charTime));
+    port.nLastQueued = nQueued;
+}
+
+// While bytes are queued the queue is looked at every eighth of a character time (at
+// most every millisecond), so that what the driver takes is seen soon after.
+TimePoint NextLook(const PortLine& port, std::size_t nQueued, TimePoint now, TimePoint target) {
+    if (nQueued == 0)
+        return target;
+    return std::min(
+        target, now + std::clamp<Duration>(port.charTime / 8, microseconds(100), milliseconds(1)));
+}
+
+class StallWatch {
 public:
-    CFineTimers() : m_old(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0)) {
-        if (m_old > 1)
-            ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+    explicit StallWatch(Duration charTime)
+        : m_limit(std::max<Duration>(kStallLimit, kStallChars * charTime)) {}
+
+    // True once bytes are queued and the queue has not moved for the limit.
+    bool Stalled(std::size_t nQueued, TimePoint now) {
+        if (nQueued < m_nLast) {
+            m_nLast = nQueued;
+            m_lastMove = now;
+        }
+        return nQueued > 0 && now - m_lastMove >= m_limit;
     }
-    ~CFineTimers() {
-        if (m_old > 1)
-            ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(m_old), 0, 0, 0);
+    // True once a live flag has said busy for the limit past the line time.
+    bool Held(TimePoint freeAt, TimePoint now) const {
+        return now - std::max(freeAt, m_lastMove) >= m_limit;
     }
-    CFineTimers(const CFineTimers&) = delete;
-    CFineTimers& operator=(const CFineTimers&) = delete;
 
 private:
-    int m_old;
+    Duration m_limit;
+    std::size_t m_nLast = SIZE_MAX;
+    TimePoint m_lastMove = KernelClock::now();
 };
 
-// How often the line is looked at once its bytes are due: a small part of a
-// character time.
-Duration LookStep(Duration charTime) {
-    if (charTime <= Duration::zero())
-        return microseconds(100);
-    return std::clamp<Duration>(charTime / 64, microseconds(20), milliseconds(1));
+int Stall(PortLine& port) {
+    port.driver->Flush();
+    port.bPending = false;
+    return ETIMEDOUT;
 }
 
-// When to look again: not before the bytes can have left, then in short steps,
-// or, while bytes are still queued, after the time they need at least.
-TimePoint NextLook(TimePoint now, TimePoint expectedEnd, std::size_t nQueued, Duration charTime) {
-    TimePoint at = now + LookStep(charTime);
-    if (expectedEnd > at)
-        at = expectedEnd;
-    else if (nQueued > 0 && charTime > Duration::zero())
-        at = std::max(at,
-                      now + static_cast<int>(std::min<std::size_t>(nQueued, INT_MAX)) * charTime);
-    return std::min(at, now + kLongestSleep);
-}
-
-struct StallWatch {
-    Duration limit;
-    std::size_t nLastQueued = SIZE_MAX;
-    TimePoint lastMove = KernelClock::now();
-
-    // True once the queue has not moved for the limit.
-    bool Stalled(std::size_t nQueued, TimePoint now) {
-        if (nQueued < nLastQueued) {
-            nLastQueued = nQueued;
-            lastMove = now;
-        }
-        return now - lastMove >= limit;
-    }
-};
-
-int DrainFinely(const CLine& line, std::size_t nBytes, TimePoint queuedAt, Duration charTime) {
-    const TimePoint expectedEnd = queuedAt + static_cast<int>(nBytes) * charTime;
-    StallWatch watch{std::max<Duration>(kStallLimit, kStallChars * charTime)};
-    CFineTimers fine;
+// Until the bytes are on their way: nothing of them queued, at most one character
+// of the line time left.
+int DrainOnItsWay(PortLine& port) {
+    StallWatch watch(port.charTime);
     for (;;) {
         const TimePoint now = KernelClock::now();
         std::size_t nQueued = 0;
-        if (int err = line.Queued(now, nQueued))
+        if (int err = port.driver->Queued(nQueued)) {
+            port.bPending = false;
             return err;
-        if (nQueued == 0) {
-            Tx tx = Tx::Unknown;
-            if (int err = line.Transmitter(now, tx))
-                return err;
-            if (tx == Tx::Empty || (tx == Tx::Unknown && now >= expectedEnd))
-                return 0;
         }
-        if (watch.Stalled(nQueued, now)) {
-            line.Flush();
-            return ETIMEDOUT;
-        }
-        if (now < expectedEnd && expectedEnd - now <= kLongestSleep)
-            WakeAt(expectedEnd);
-        else
-            SleepUntil(NextLook(now, expectedEnd, nQueued, charTime));
+        NoteQueued(port, nQueued, now);
+        const TimePoint onItsWay = port.freeAt - port.charTime;
+        if (nQueued == 0 && now >= onItsWay)
+            return 0;
+        if (watch.Stalled(nQueued, now))
+            return Stall(port);
+        SleepToward(now, NextLook(port, nQueued, now, onItsWay), port.charTime);
     }
 }
 
-int TcDrain(int fd) {
-    while (::tcdrain(fd) != 0) {
-        if (errno != EINTR)
-            return errno;
-    }
-    return 0;
+// Whether the transmitter says it has sent everything, where its flag is read live.
+bool TransmitterDone(CLineDriver& driver, bool& bDone) {
+    bDone = true;
+    if (driver.Flag() != TxFlag::Live)
+        return true;
+    return driver.TransmitterEmpty(bDone) == 0;
 }
 
-// The kernel's drain on a modelled line: the queue empties (the writer is woken
-// when it does), then the transmitter is polled in sleeps of one jiffy, which
-// end on the second jiffy boundary.
-int ModelledKernelDrain(const CLine& line, Duration charTime) {
-    StallWatch watch{std::max<Duration>(kStallLimit, kStallChars * charTime)};
-    for (;;) {
+// Until the bytes have left: nothing queued, the line time passed, a live flag empty.
+// A port that fails to answer is left to its next write, which then reports it.
+void DrainFully(PortLine& port) {
+    StallWatch watch(port.charTime);
+    while (port.bPending) {
         const TimePoint now = KernelClock::now();
         std::size_t nQueued = 0;
-        line.Queued(now, nQueued);
-        if (nQueued == 0)
-            break;
-        if (watch.Stalled(nQueued, now)) {
-            line.Flush();
-            return ETIMEDOUT;
+        bool bDone = false;
+        if (port.driver->Queued(nQueued) != 0) {
+            port.bPending = false;
+            return;
         }
-        SleepUntil(now + microseconds(100));
+        NoteQueued(port, nQueued, now);
+        const bool bTimeUp = nQueued == 0 && now >= port.freeAt;
+        if (bTimeUp && !TransmitterDone(*port.driver, bDone)) {
+            port.bPending = false;
+            return;
+        }
+        if (bTimeUp && bDone) {
+            port.bPending = false;
+            return;
+        }
+        if (watch.Stalled(nQueued, now) || (bTimeUp && watch.Held(port.freeAt, now)))
+            port.keptError = Stall(port);
+        else
+            SleepToward(now, NextLook(port, nQueued, now, port.freeAt), port.charTime);
     }
-    while (!line.Sent(KernelClock::now())) {
-        const Duration since = KernelClock::now().time_since_epoch();
-        SleepUntil(TimePoint((since / kJiffy + 2) * kJiffy));
-    }
-    return 0;
 }
 
 } // namespace
 
+void KernelOpenLine(int fd) {
+    auto port = std::make_shared<PortLine>();
+    port->driver = KernelLineDriver(fd);
+    std::lock_guard<std::mutex> guard(g_portsLock);
+    g_ports[fd] = port;
+}
+
 int KernelDrainLine(int fd, std::size_t nBytes, KernelClock::time_point queuedAt) {
-    const bool bPty = IsPseudoTerminal(fd);
-    const bool bModelled = bPty && g_model != KernelLine::None;
-    if (bPty && !bModelled)
-        return g_drain == KernelDrain::Kernel ? TcDrain(fd) : 0; // no line: nothing to wait for
-    if (!bModelled && g_drain == KernelDrain::Kernel)
-        return TcDrain(fd);
+    std::shared_ptr<PortLine> port = PortOf(fd);
+    std::lock_guard<std::mutex> guard(port->lock);
+    if (!port->driver) // a pseudo-terminal: no line, nothing to wait for
+        return g_drain == KernelDrain::Kernel && ::tcdrain(fd) != 0 ? errno : 0;
     termios t;
     if (::tcgetattr(fd, &t) != 0)
         return errno;
-    const Duration charTime = CharTime(t);
-    const CLine line(fd, bModelled);
-    if (bModelled)
-        ModelQueue(fd, nBytes, queuedAt, charTime, (t.c_cflag & CRTSCTS) != 0);
-    if (g_drain == KernelDrain::Kernel)
-        return ModelledKernelDrain(line, charTime);
-    return DrainFinely(line, nBytes, queuedAt, charTime);
+    port->charTime = CharTime(t);
+    port->driver->Queue(nBytes, queuedAt, port->charTime, (t.c_cflag & CRTSCTS) != 0);
+    port->freeAt = std::max(port->freeAt, queuedAt) + Chars(nBytes, port->charTime);
+    port->nLastQueued = nBytes;
+    port->bPending = true;
+    if (g_drain == KernelDrain::Fine)
+        return DrainOnItsWay(*port);
+    port->bPending = false;
+    return port->driver->KernelDrain();
 }
 
-void KernelModelLine(KernelLine line) {
-    std::lock_guard<std::mutex> guard(g_modelLock);
-    g_lines.clear();
-    g_model = line;
+void KernelSettleLines() {
+    std::vector<std::shared_ptr<PortLine>> ports;
+    {
+        std::lock_guard<std::mutex> guard(g_portsLock);
+        for (const auto& entry : g_ports)
+            if (entry.second->bPending)
+                ports.push_back(entry.second);
+    }
+    for (const std::shared_ptr<PortLine>& port : ports) {
+        std::lock_guard<std::mutex> guard(port->lock);
+        DrainFully(*port);
+    }
+}
+
+int KernelCloseLine(int fd) {
+    std::shared_ptr<PortLine> port;
+    {
+        std::lock_guard<std::mutex> guard(g_portsLock);
+        auto it = g_ports.find(fd);
+        if (it == g_ports.end())
+            return 0;
+        port = it->second;
+        g_ports.erase(it);
+    }
+    std::lock_guard<std::mutex> guard(port->lock);
+    DrainFully(*port);
+    return port->keptError;
 }
 
 void KernelSetDrain(KernelDrain drain) {
     g_drain = drain;
-}
-
-BOOL KernelModelledLineIdleAt(HANDLE hPort, std::chrono::steady_clock::time_point& at) {
-    std::shared_ptr<CFileObject> file = KernelLookup<CFileObject>(hPort);
-    if (!file || g_model == KernelLine::None)
-        return FALSE;
-    std::lock_guard<std::mutex> guard(g_modelLock);
-    auto it = g_lines.find(file->Descriptor());
-    if (it == g_lines.end())
-        return FALSE;
-    at = it->second.freeAt;
-    return TRUE;
 }

@@ -1,8 +1,9 @@
-// The device jobs on a pseudo-terminal that the kernel binding models as a line of
-// its configured speed (1200 baud, 8N1: 8333 us a byte): bytes never reach the
-// device faster than the line carries them, the line is not left idle between
-// the bytes of a stream, and a job moves on (to its next byte, its bar, its
-// pacing waits) only once what it wrote has left the line.
+// The device jobs on a pseudo-terminal modelled as a line of its configured speed
+// (1200 baud, 8N1: 8333 us a byte; kernel/testing/LineModel.h): bytes never reach the
+// device faster than the line carries them, the line is not left idle between the
+// bytes of a stream, a job moves on (to its next byte, its bar) only once what it
+// wrote is on its way, never more than one byte ahead of the line, and its pacing
+// waits begin only once the command's last byte has left the line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,13 +16,14 @@
 #include <pty.h>
 #include <termios.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 #include "device/CDeviceLink.h"
 #include "kernel/KernelTesting.h"
+#include "kernel/testing/LineModel.h"
 #include "tests/device/DeviceTestSupport.h"
 #include "tests/device/TempDir.h"
-#include "tests/support/RunAhead.h"
 
 namespace {
 
@@ -93,7 +95,8 @@ private:
     std::vector<Clock::time_point> m_arrivals;
 };
 
-// One step of the bar: when it came, and when the line had carried all bytes then.
+// One step of the bar or one pacing call: when it came, and when the line had
+// carried all bytes then.
 struct TimedStep {
     BarStep step;
     Clock::time_point at;
@@ -102,34 +105,48 @@ struct TimedStep {
 
 class LineTiming : public ::testing::Test {
 protected:
-    void SetUp() override {
-        KernelModelLine(KernelLine::Uart);
+    void SetUp() override { Start(KernelLine::Uart); }
+    void Start(KernelLine kind) {
+        KernelModelLine(kind);
         peer.MapTo(2);
         link = std::make_unique<CDeviceLink>("COM2");
         ASSERT_TRUE(link->m_bOpen);
-        spy.onStep = [this](const BarStep& step) {
-            TimedStep timed{step, Clock::now(), std::nullopt};
-            Clock::time_point idleAt;
-            if (KernelModelledLineIdleAt(link->m_hPort, idleAt))
-                timed.idleAt = idleAt;
-            steps.push_back(timed);
-        };
+        spy.onStep = [this](const BarStep& step) { steps.push_back(Timed(step)); };
+        KernelSetPacingSpy([this](const PacingCall&) { pacing.push_back(Timed(BarStep{})); });
     }
     void TearDown() override {
+        KernelSetPacingSpy({});
         spy.onStep = nullptr;
         link.reset();
         KernelModelLine(KernelLine::None);
     }
+    TimedStep Timed(const BarStep& step) const {
+        TimedStep timed{step, Clock::now(), std::nullopt};
+        Clock::time_point idleAt;
+        if (link && KernelModelledLineIdleAt(link->m_hPort, idleAt))
+            timed.idleAt = idleAt;
+        return timed;
+    }
 
-    // Every step the job made after writing came once the line had carried it all.
-    ::testing::AssertionResult MovedOnOnlyOnceSent() const {
-        for (std::size_t i = 0; i < steps.size(); ++i)
-            if (steps[i].idleAt && steps[i].at < *steps[i].idleAt)
+    // Every one of these came at most lead before the line had carried all bytes
+    // written before it.
+    static ::testing::AssertionResult NotAheadBy(const std::vector<TimedStep>& timed,
+                                                 microseconds lead) {
+        for (std::size_t i = 0; i < timed.size(); ++i)
+            if (timed[i].idleAt && timed[i].at + lead < *timed[i].idleAt)
                 return ::testing::AssertionFailure()
                        << "step " << i << " came "
-                       << duration_cast<microseconds>(*steps[i].idleAt - steps[i].at).count()
+                       << duration_cast<microseconds>(*timed[i].idleAt - timed[i].at).count()
                        << " us before the line had carried the bytes";
         return ::testing::AssertionSuccess();
+    }
+    // The job moves on once its bytes are on their way: at most one byte ahead.
+    ::testing::AssertionResult MovedOnOnlyOnceOnItsWay() const {
+        return NotAheadBy(steps, kCharTime);
+    }
+    // The pacing calls come only once the line is idle.
+    ::testing::AssertionResult PacedOnlyOnceSent() const {
+        return NotAheadBy(pacing, microseconds(0));
     }
 
     TimedPeer peer;
@@ -138,26 +155,27 @@ protected:
     BoxLog boxes;
     std::unique_ptr<CDeviceLink> link;
     std::vector<TimedStep> steps;
+    std::vector<TimedStep> pacing;
 };
 
 // The blank test runs once (2051 bytes take 17.1 s on the line).
 TEST_F(LineTiming, BlankTestKeepsTheLineBusyAtItsRate) {
-    RunAhead ahead;
     const Clock::time_point start = Clock::now();
     ASSERT_TRUE(link->BlankTest(spy.Bar()));
     const std::vector<Clock::time_point> arrivals = peer.Arrivals(2051);
     ASSERT_EQ(arrivals.size(), 2051u);
 
-    // A data byte (k from 3 on: the frame goes in one write) cannot reach the device
-    // before the k bytes ahead of it have crossed the line.
+    // A data byte (k from 3 on: the frame goes in one write) is written once the byte
+    // before it is on its way, so it cannot reach the modelled device (which gets it
+    // as it is written) before the k - 1 bytes ahead of that one have crossed the line.
     for (std::size_t k = 3; k < arrivals.size(); ++k)
-        if (arrivals[k] - start < static_cast<int>(k) * kCharTime) {
+        if (arrivals[k] - start < static_cast<int>(k - 1) * kCharTime) {
             ADD_FAILURE() << "byte " << k << " arrived after "
                           << duration_cast<microseconds>(arrivals[k] - start).count()
                           << " us, faster than the line carries it";
             break;
         }
-    EXPECT_TRUE(MovedOnOnlyOnceSent());
+    EXPECT_TRUE(MovedOnOnlyOnceOnItsWay());
 
     // The idle time between two data bytes, from one byte's last bit to the next
     // one's first. A busy machine may hold the job back now and then (a few ms on
@@ -186,46 +204,64 @@ void PrintTo(const PacedJob& c, std::ostream* os) {
     *os << c.name;
 }
 
-class PacingAfterTheLine : public LineTiming, public ::testing::WithParamInterface<PacedJob> {};
+// Each job on a 16550 and on an FTDI adapter whose transmitter flag never clears.
+class PacingAfterTheLine : public LineTiming,
+                           public ::testing::WithParamInterface<std::tuple<PacedJob, KernelLine>> {
+protected:
+    void SetUp() override { Start(std::get<1>(GetParam())); }
+};
 
 // Erase and lock bits show the bar only once their waits start, write and verify
-// set their last position right before them: each of these steps comes only once
-// the command's last byte has left.
+// set their last position right before them: the bar is never more than a byte
+// ahead of the line, and the first wait begins only once the command's last byte
+// has left.
 TEST_P(PacingAfterTheLine, WaitsStartOnlyOnceTheLastByteHasLeft) {
-    const PacedJob& job = GetParam();
+    const PacedJob& job = std::get<0>(GetParam());
     const std::string image = dir.WriteFile("five.bin", {0x0A, 0x0D, 0x11, 0x13, 0x03});
     const Clock::time_point start = Clock::now();
     ASSERT_TRUE(job.run(*link, spy.Bar(), CString(image.c_str())));
-    EXPECT_GE(Clock::now() - start, job.nBytes * kCharTime + std::chrono::milliseconds(job.nWaits));
+    EXPECT_GE(Clock::now() - start,
+              (job.nBytes - 1) * kCharTime + std::chrono::milliseconds(job.nWaits));
     EXPECT_EQ(peer.Arrivals(job.nBytes).size(), static_cast<std::size_t>(job.nBytes));
     ASSERT_FALSE(steps.empty());
     EXPECT_TRUE(steps.back().idleAt.has_value());
-    EXPECT_TRUE(MovedOnOnlyOnceSent());
+    EXPECT_TRUE(MovedOnOnlyOnceOnItsWay());
+    EXPECT_EQ(pacing.size(), job.nWaits > 0 ? job.nWaits + 2u : 0u); // create, waits, close
+    EXPECT_TRUE(PacedOnlyOnceSent());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, PacingAfterTheLine,
-    ::testing::Values(
-        PacedJob{"Erase",
-                 [](CDeviceLink& l, CProgressCtrl* p, const CString&) { return l.Erase(p); }, 3,
-                 250},
-        PacedJob{"Write",
-                 [](CDeviceLink& l, CProgressCtrl* p, const CString& image) {
-                     return l.Write(p, image);
-                 },
-                 8, 30},
-        PacedJob{"Verify",
-                 [](CDeviceLink& l, CProgressCtrl* p, const CString& image) {
-                     return l.Verify(p, image);
-                 },
-                 8, 30},
-        PacedJob{
-            "LockBits",
-            [](CDeviceLink& l, CProgressCtrl* p, const CString&) { return l.WriteLockBits(p); }, 3,
-            250},
-        PacedJob{"TransferTest",
-                 [](CDeviceLink& l, CProgressCtrl* p, const CString&) { return l.TransferTest(p); },
-                 258, 0}),
-    [](const ::testing::TestParamInfo<PacedJob>& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(PacedJob{"Erase",
+                                   [](CDeviceLink& l, CProgressCtrl* p, const CString&) {
+                                       return l.Erase(p);
+                                   },
+                                   3, 250},
+                          PacedJob{"Write",
+                                   [](CDeviceLink& l, CProgressCtrl* p, const CString& image) {
+                                       return l.Write(p, image);
+                                   },
+                                   8, 30},
+                          PacedJob{"Verify",
+                                   [](CDeviceLink& l, CProgressCtrl* p, const CString& image) {
+                                       return l.Verify(p, image);
+                                   },
+                                   8, 30},
+                          PacedJob{"LockBits",
+                                   [](CDeviceLink& l, CProgressCtrl* p, const CString&) {
+                                       return l.WriteLockBits(p);
+                                   },
+                                   3, 250},
+                          PacedJob{"TransferTest",
+                                   [](CDeviceLink& l, CProgressCtrl* p, const CString&) {
+                                       return l.TransferTest(p);
+                                   },
+                                   258, 0}),
+        ::testing::Values(KernelLine::Uart, KernelLine::FtdiBusy)),
+    [](const ::testing::TestParamInfo<std::tuple<PacedJob, KernelLine>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == KernelLine::Uart ? "Uart" : "FtdiBusy");
+    });
 
 } // namespace

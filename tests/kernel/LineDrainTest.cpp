@@ -1,7 +1,9 @@
-// WriteFile on a port waits until its bytes have left the line - on a pseudo-terminal
-// that behaves as a serial line of its configured speed (the kernel binding's
-// modelled line). Every bound here is a lower bound or a count of long gaps with
-// room for a busy machine, never a tight upper limit on a time.
+// WriteFile on a port returns once its bytes are on their way at the line rate, and a
+// pacing wait begins only once they have left the line - on a pseudo-terminal that
+// behaves as a serial line of its configured speed (kernel/testing/LineModel.h): a
+// 16550, a USB adapter without a transmitter flag, an FTDI adapter whose flag lags
+// 16 ms behind the line, and one whose flag never clears. Every bound here is a lower
+// bound, a generous upper one, or a count of long gaps with room for a busy machine.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -12,8 +14,7 @@
 
 #include "KernelTestSupport.h"
 #include "kernel/Kernel.h"
-#include "kernel/KernelTesting.h"
-#include "tests/support/RunAhead.h"
+#include "kernel/testing/LineModel.h"
 
 namespace {
 
@@ -25,21 +26,46 @@ HANDLE OpenPort(const char* name) {
     return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
+const char* KindName(KernelLine kind) {
+    switch (kind) {
+    case KernelLine::Uart:
+        return "uart";
+    case KernelLine::Adapter:
+        return "adapter";
+    case KernelLine::Ftdi:
+        return "ftdi";
+    case KernelLine::FtdiBusy:
+        return "ftdi_busy";
+    default:
+        return "none";
+    }
+}
+
+std::string KindParamName(const ::testing::TestParamInfo<KernelLine>& info) {
+    return KindName(info.param);
+}
+
+// A pacing wait: the time at which it began.
+Clock::time_point PacingWait() {
+    HANDLE hEvent = CreateEventA(nullptr, FALSE, FALSE, "warten");
+    WaitForSingleObject(hEvent, 0);
+    const Clock::time_point at = Clock::now();
+    CloseHandle(hEvent);
+    return at;
+}
+
 // A pseudo-terminal always carries 8 data bits and no parity; speed and stop bits
 // are its own.
 struct LineCase {
-    KernelLine model;
+    KernelLine kind;
     DWORD baud;
-    BYTE byteSize;
-    BYTE parity;
     BYTE stopBits;
     int bits; // start, data, parity and stop bits of one character
     int nBytes;
 };
 
 void PrintTo(const LineCase& c, std::ostream* os) {
-    *os << (c.model == KernelLine::Uart ? "uart " : "adapter ") << c.baud << " baud, " << c.bits
-        << " bits";
+    *os << KindName(c.kind) << " " << c.baud << " baud, " << c.bits << " bits";
 }
 
 // COM1 is a fresh pseudo-terminal modelled as a line; a thread reads what it carries.
@@ -58,20 +84,29 @@ protected:
         if (m_hPort != INVALID_HANDLE_VALUE)
             CloseHandle(m_hPort);
         KernelModelLine(KernelLine::None);
-        KernelSetDrain(KernelDrain::Fine);
     }
-    void Open(KernelLine model, DWORD baud = 1200, BYTE byteSize = 8, BYTE parity = NOPARITY,
-              BYTE stopBits = ONESTOPBIT) {
-        KernelModelLine(model);
+    void Open(KernelLine kind, DWORD baud = 1200, BYTE stopBits = ONESTOPBIT) {
+        KernelModelLine(kind);
         m_hPort = OpenPort("COM1");
         ASSERT_NE(m_hPort, INVALID_HANDLE_VALUE) << GetLastError();
         DCB dcb{};
         ASSERT_TRUE(GetCommState(m_hPort, &dcb));
         dcb.BaudRate = baud;
-        dcb.ByteSize = byteSize;
-        dcb.Parity = parity;
         dcb.StopBits = stopBits;
         ASSERT_TRUE(SetCommState(m_hPort, &dcb)) << GetLastError();
+    }
+    void SetHandshake(bool bOn) {
+        DCB dcb{};
+        ASSERT_TRUE(GetCommState(m_hPort, &dcb));
+        dcb.fOutxCtsFlow = bOn ? TRUE : FALSE; // and nobody raises CTS
+        ASSERT_TRUE(SetCommState(m_hPort, &dcb));
+    }
+    // Closes the port: TRUE, or FALSE with the error.
+    BOOL Close(DWORD& dwError) {
+        const BOOL bOk = CloseHandle(m_hPort);
+        dwError = bOk ? ERROR_SUCCESS : GetLastError();
+        m_hPort = INVALID_HANDLE_VALUE;
+        return bOk;
     }
     void Read(size_t n) {
         m_peer = std::async(std::launch::async,
@@ -86,46 +121,57 @@ protected:
 
 class LineTime : public ModelledLine, public ::testing::WithParamInterface<LineCase> {};
 
-TEST_P(LineTime, WriteReturnsOnlyOnceTheLineHasCarriedIt) {
+// The writer is never more than a character ahead of the line; the pause after it
+// begins only once the line is idle.
+TEST_P(LineTime, WriteReturnsOnItsWayAndThePauseAfterTheLine) {
     const LineCase& c = GetParam();
-    Open(c.model, c.baud, c.byteSize, c.parity, c.stopBits);
+    Open(c.kind, c.baud, c.stopBits);
     const std::vector<unsigned char> data(static_cast<size_t>(c.nBytes), 0x55);
-    Read(data.size());
-    const microseconds lineTime(1000000LL * c.bits * c.nBytes / c.baud);
+    Read(2 * data.size());
+    const microseconds charTime(1000000LL * c.bits / c.baud);
+    const microseconds lineTime = c.nBytes * charTime;
 
     const Clock::time_point start = Clock::now();
     DWORD n = 0;
-    ASSERT_TRUE(WriteFile(m_hPort, data.data(), static_cast<DWORD>(data.size()), &n, nullptr));
+    ASSERT_TRUE(WriteFile(m_hPort, data.data(), static_cast<DWORD>(data.size()), &n, nullptr))
+        << GetLastError();
     const Clock::time_point end = Clock::now();
-    EXPECT_GE(end - start, lineTime);
-    EXPECT_GE(end, IdleAt()); // the modelled line is idle when the call returns
-    EXPECT_EQ(m_peer.get(), data);
+    EXPECT_GE(end - start, lineTime - charTime);
+    EXPECT_GE(end, IdleAt() - charTime) << "the writer ran ahead of the line";
+    EXPECT_GE(PacingWait(), IdleAt()) << "the pause began before the line had carried it";
 
-    // One byte a call, as the jobs write: each takes its own character time.
+    // One byte a call, as the jobs write: each is on its way when the call returns.
     const Clock::time_point again = Clock::now();
-    for (int i = 0; i < c.nBytes; ++i)
-        ASSERT_TRUE(WriteFile(m_hPort, data.data(), 1, &n, nullptr));
-    EXPECT_GE(Clock::now() - again, lineTime);
+    for (int i = 0; i < c.nBytes; ++i) {
+        ASSERT_TRUE(WriteFile(m_hPort, data.data(), 1, &n, nullptr)) << "byte " << i;
+        ASSERT_GE(Clock::now(), IdleAt() - charTime) << "byte " << i;
+    }
+    EXPECT_GE(Clock::now() - again, lineTime - charTime);
+    EXPECT_GE(PacingWait(), IdleAt());
+    EXPECT_EQ(m_peer.get().size(), 2 * data.size());
+    DWORD dwError = 0;
+    EXPECT_TRUE(Close(dwError)) << dwError;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LineTime,
-    ::testing::Values(LineCase{KernelLine::Uart, 1200, 8, NOPARITY, ONESTOPBIT, 10, 12},
-                      LineCase{KernelLine::Adapter, 1200, 8, NOPARITY, ONESTOPBIT, 10, 12},
-                      LineCase{KernelLine::Uart, 2400, 8, NOPARITY, TWOSTOPBITS, 11, 24},
-                      LineCase{KernelLine::Adapter, 2400, 8, NOPARITY, TWOSTOPBITS, 11, 24},
-                      LineCase{KernelLine::Adapter, 9600, 8, NOPARITY, ONESTOPBIT, 10, 96}));
+INSTANTIATE_TEST_SUITE_P(Table, LineTime,
+                         ::testing::Values(LineCase{KernelLine::Uart, 1200, ONESTOPBIT, 10, 12},
+                                           LineCase{KernelLine::Adapter, 1200, ONESTOPBIT, 10, 12},
+                                           LineCase{KernelLine::Ftdi, 1200, ONESTOPBIT, 10, 12},
+                                           LineCase{KernelLine::FtdiBusy, 1200, ONESTOPBIT, 10, 12},
+                                           LineCase{KernelLine::Uart, 2400, TWOSTOPBITS, 11, 24},
+                                           LineCase{KernelLine::Ftdi, 2400, TWOSTOPBITS, 11, 24},
+                                           LineCase{KernelLine::Adapter, 9600, ONESTOPBIT, 10,
+                                                    96}));
 
 // The gaps the line sees between bytes written one at a time: the time from one
 // byte's last bit to the next byte's first. A busy machine may hold the writer back
-// now and then (a few ms on two cores shared by several builds), so up to one gap
-// in five may be long; a drain that polls in jiffies leaves a long gap after nearly
-// every byte.
+// now and then, so up to one gap in five may be long; a drain that polls in jiffies,
+// or that waits for a flag refreshed every 16 ms, leaves a long gap after nearly
+// every byte, and one that waits for a flag that never clears fails the write.
 class LineGaps : public ModelledLine, public ::testing::WithParamInterface<KernelLine> {};
 
 TEST_P(LineGaps, BytesFollowEachOtherWithoutAnIdleLine) {
     Open(GetParam());
-    RunAhead ahead;
     const int kBytes = 60;
     Read(kBytes);
     const microseconds charTime(8333);
@@ -133,7 +179,8 @@ TEST_P(LineGaps, BytesFollowEachOtherWithoutAnIdleLine) {
     for (int i = 0; i < kBytes; ++i) {
         const BYTE b = static_cast<BYTE>(i);
         DWORD n = 0;
-        ASSERT_TRUE(WriteFile(m_hPort, &b, 1, &n, nullptr));
+        ASSERT_TRUE(WriteFile(m_hPort, &b, 1, &n, nullptr))
+            << "byte " << i << ": " << GetLastError();
         idleAt.push_back(IdleAt());
     }
     EXPECT_EQ(m_peer.get().size(), static_cast<size_t>(kBytes));
@@ -148,32 +195,63 @@ TEST_P(LineGaps, BytesFollowEachOtherWithoutAnIdleLine) {
         << "median gap " << gapsUs[gapsUs.size() / 2] << " us, longest " << gapsUs.back() << " us";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LineGaps, ::testing::Values(KernelLine::Uart, KernelLine::Adapter));
+INSTANTIATE_TEST_SUITE_P(Table, LineGaps,
+                         ::testing::Values(KernelLine::Uart, KernelLine::Adapter, KernelLine::Ftdi,
+                                           KernelLine::FtdiBusy),
+                         KindParamName);
 
-TEST_F(ModelledLine, LineThatStopsFailsTheWriteInsteadOfHanging) {
-    Open(KernelLine::Uart);
-    DCB dcb{};
-    ASSERT_TRUE(GetCommState(m_hPort, &dcb));
-    dcb.fOutxCtsFlow = TRUE; // hardware handshake, and nobody raises CTS
-    ASSERT_TRUE(SetCommState(m_hPort, &dcb));
+// A queue that does not move fails the write within the stall limit, whatever the
+// flag says; what was queued is dropped, and once the line moves again the port works.
+// A USB adapter takes what its buffer holds before the kernel's queue stands still.
+class LineStall : public ModelledLine, public ::testing::WithParamInterface<KernelLine> {};
 
-    const BYTE frame[3] = {0xEB, 0x98, 0x12};
+TEST_P(LineStall, QueueThatStopsFailsTheWriteInsteadOfHanging) {
+    Open(GetParam());
+    SetHandshake(true);
+    const std::vector<BYTE> frame(GetParam() == KernelLine::Uart ? 3 : 3 + 128, 0xEB);
     const Clock::time_point start = Clock::now();
     std::future<DWORD> wrote = std::async(std::launch::async, [&] {
         DWORD n = 0;
-        return WriteFile(m_hPort, frame, 3, &n, nullptr) ? ERROR_SUCCESS : GetLastError();
+        return WriteFile(m_hPort, frame.data(), static_cast<DWORD>(frame.size()), &n, nullptr)
+                   ? ERROR_SUCCESS
+                   : GetLastError();
     });
     ASSERT_EQ(wrote.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_EQ(wrote.get(), static_cast<DWORD>(ETIMEDOUT));
     EXPECT_TRUE(ktest::SystemText(ETIMEDOUT).has_value());
     EXPECT_GE(Clock::now() - start, std::chrono::seconds(2)); // a line is given time to move
 
-    // What was held is dropped: once the line moves again, a byte is not stuck behind it.
-    dcb.fOutxCtsFlow = FALSE;
-    ASSERT_TRUE(SetCommState(m_hPort, &dcb));
+    SetHandshake(false);
     const BYTE b = 0x42;
     DWORD n = 0;
     EXPECT_TRUE(WriteFile(m_hPort, &b, 1, &n, nullptr)) << GetLastError();
+    PacingWait();
+    DWORD dwError = 0;
+    EXPECT_TRUE(Close(dwError)) << "the failure was the write's, reported then: " << dwError;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LineStall,
+                         ::testing::Values(KernelLine::Uart, KernelLine::Ftdi,
+                                           KernelLine::FtdiBusy),
+                         KindParamName);
+
+// A UART whose transmitter stops with the bytes in its FIFO: the write had them on
+// their way, the pause gives the line the stall limit and then goes on, and closing
+// the port reports that they never left.
+TEST_F(ModelledLine, TransmitterThatStopsIsReportedWhenThePortCloses) {
+    Open(KernelLine::Uart);
+    ASSERT_TRUE(KernelStopModelledTransmitter(m_hPort));
+    const BYTE frame[3] = {0xEB, 0x98, 0x12};
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(m_hPort, frame, 3, &n, nullptr)) << GetLastError();
+
+    const Clock::time_point start = Clock::now();
+    std::future<Clock::time_point> paused = std::async(std::launch::async, PacingWait);
+    ASSERT_EQ(paused.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_GE(paused.get() - start, std::chrono::seconds(2));
+    DWORD dwError = 0;
+    EXPECT_FALSE(Close(dwError));
+    EXPECT_EQ(dwError, static_cast<DWORD>(ETIMEDOUT));
 }
 
 } // namespace

@@ -1,0 +1,59 @@
+#include "kernel/CTtyDriver.h"
+
+#include <cerrno>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+
+namespace {
+
+// The usb-serial core's terminals (ttyUSB*). Its drivers that answer TIOCSERGETLSR
+// (ftdi_sio) answer from the adapter's last status packet, which comes once per
+// latency-timer period (16 ms by default); QEMU's FTDI adapter never reports its
+// transmitter empty in them.
+constexpr unsigned kUsbSerialMajor = 188;
+
+bool IsUsbSerial(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == kUsbSerialMajor;
+}
+
+TxFlag FlagOf(int fd) {
+    int lsr = 0;
+    if (::ioctl(fd, TIOCSERGETLSR, &lsr) != 0)
+        return TxFlag::None; // most USB drivers (ENOTTY), and a port that is gone
+    return IsUsbSerial(fd) ? TxFlag::Stale : TxFlag::Live;
+}
+
+} // namespace
+
+CTtyDriver::CTtyDriver(int fd) : m_fd(fd), m_flag(FlagOf(fd)) {}
+
+int CTtyDriver::Queued(std::size_t& nQueued) {
+    int n = 0;
+    if (::ioctl(m_fd, TIOCOUTQ, &n) != 0)
+        return errno;
+    nQueued = n > 0 ? static_cast<std::size_t>(n) : 0;
+    return 0;
+}
+
+int CTtyDriver::TransmitterEmpty(bool& bEmpty) {
+    int lsr = 0;
+    if (::ioctl(m_fd, TIOCSERGETLSR, &lsr) != 0)
+        return errno;
+    bEmpty = (lsr & TIOCSER_TEMT) != 0;
+    return 0;
+}
+
+void CTtyDriver::Flush() {
+    ::tcflush(m_fd, TCOFLUSH);
+}
+
+int CTtyDriver::KernelDrain() {
+    while (::tcdrain(m_fd) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}

@@ -1,0 +1,20 @@
+// Internal to the binding: a serial port's real driver, as the drain reads it.
+#pragma once
+
+#include "kernel/LineDriver.h"
+
+class CTtyDriver : public CLineDriver {
+public:
+    explicit CTtyDriver(int fd);
+
+    void Queue(std::size_t, KernelClock::time_point, KernelClock::duration, bool) override {}
+    int Queued(std::size_t& nQueued) override;
+    TxFlag Flag() override { return m_flag; }
+    int TransmitterEmpty(bool& bEmpty) override;
+    void Flush() override;
+    int KernelDrain() override;
+
+private:
+    int m_fd;
+    TxFlag m_flag;
+};
