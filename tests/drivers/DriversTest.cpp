@@ -186,6 +186,7 @@ TEST_P(EachDriver, SixJobsCarryTheirExactBytes) {
     const char* names[] = {"transfer", "erase", "blank", "write", "verify", "lock"};
     ASSERT_EQ(r.jobs.size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) {
+        std::printf("%s: %s %ld ms\n", GetParam().name, names[i], r.jobs[i].ms);
         EXPECT_EQ(r.jobs[i].name, names[i]);
         EXPECT_EQ(r.jobs[i].nResult, 1) << names[i] << " after " << r.jobs[i].ms << " ms";
     }
@@ -280,8 +281,10 @@ TEST_F(RealDriver, AdapterPulledOutMidWrite) {
     GuestReport r(c.output);
     ASSERT_TRUE(r.bEnded) << c.output;
 
-    std::printf("pulled out at byte %zu; the run ended %.1f s later, closing took %ld ms\n",
-                usb.Total(), afterPull, r.closeMs);
+    std::printf("pulled out at byte %zu; the failed write took %ld ms, the run ended %.1f s "
+                "later, closing took %ld ms\n",
+                usb.Total(), r.boxes.empty() ? -1L : r.boxes[0].sinceBarMovedMs, afterPull,
+                r.closeMs);
     EXPECT_LT(afterPull, 15.0) << "the run went on for long after the adapter was gone";
     ASSERT_EQ(r.jobs.size(), 4u) << c.output;
     EXPECT_EQ(r.jobs[0].nResult, 1) << "erase";
@@ -290,6 +293,7 @@ TEST_F(RealDriver, AdapterPulledOutMidWrite) {
     const std::vector<ReportBox> reports = r.Reports();
     ASSERT_EQ(reports.size(), 3u) << "reports:" << Describe(r.boxes);
     EXPECT_TRUE(IsReport(reports[0], kByteFailed, EIO));
+    EXPECT_LT(reports[0].sinceBarMovedMs, 2000) << "the adapter's absence taken for a stall";
     EXPECT_TRUE(IsReport(reports[1], kFrameFailed, EIO)) << "verify";
     EXPECT_TRUE(IsReport(reports[2], kFrameFailed, EIO)) << "lock bits";
     EXPECT_LT(r.closeMs, 2000);
@@ -331,11 +335,13 @@ TEST_F(RealDriver, StalledLineFailsTheWriteAndClosesAtOnce) {
     ASSERT_EQ(reports.size(), 2u) << "reports:" << Describe(r.boxes);
     EXPECT_TRUE(IsReport(reports[0], kByteFailed, ETIMEDOUT));
     EXPECT_TRUE(IsReport(reports[1], kFrameFailed, ETIMEDOUT));
-    std::printf("the stalled write failed after %ld ms of the job, the next frame after %ld ms, "
-                "closing took %ld ms\n",
-                r.jobs[0].ms, r.jobs[1].ms, r.closeMs);
-    // The stall limit is 2 s; the socket takes a moment to fill before the line stops.
-    EXPECT_LT(r.jobs[0].ms, 10000);
+    // The failed write took the stall limit (2 s without the queue moving), plus a
+    // margin for showing the box on a loaded machine.
+    std::printf("the stalled write failed after %ld ms (%ld bytes went through), the next "
+                "frame after %ld ms, closing took %ld ms\n",
+                reports[0].sinceBarMovedMs, r.jobs[0].nBarPos + 3, r.jobs[1].ms, r.closeMs);
+    EXPECT_GE(reports[0].sinceBarMovedMs, 2000);
+    EXPECT_LT(reports[0].sinceBarMovedMs, 3500);
     EXPECT_LT(r.jobs[1].ms, 5000);
     EXPECT_LT(r.closeMs, 5000) << "closing waited for the stalled line";
     EXPECT_EQ(r.nLeftDescriptors, 0);

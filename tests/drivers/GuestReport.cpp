@@ -51,9 +51,10 @@ GuestReport::GuestReport(const std::string& output, const std::string& tag) {
             nOpened = static_cast<int>(Number(f, 2));
         else if (kind == "box")
             boxes.push_back({Number(f, 2), static_cast<unsigned long>(Number(f, 3)), Text(f, 4),
-                             Text(f, 5), Text(f, 6)});
+                             Text(f, 5), Text(f, 6), Number(f, 7)});
         else if (kind == "job")
-            jobs.push_back({Text(f, 2), static_cast<int>(Number(f, 3)), Number(f, 4)});
+            jobs.push_back(
+                {Text(f, 2), static_cast<int>(Number(f, 3)), Number(f, 4), Number(f, 5)});
         else if (kind == "termios")
             termios.assign(f.begin() + 2, f.end());
         else if (kind == "while")

@@ -11,12 +11,14 @@ struct ReportBox {
     std::string caption;
     std::string text;
     std::string systemText;
+    long sinceBarMovedMs = -1; // for a failed write: how long the write took
 };
 
 struct ReportJob {
     std::string name;
     int nResult = -1;
     long ms = 0;
+    long nBarPos = -1; // where the job left the progress bar
 };
 
 struct GuestReport {

@@ -2,10 +2,11 @@
 // what the panel does with its ticked jobs: open the port, run the jobs in the order
 // given on one link, close it. Every step is printed as it happens, one line each:
 //   @TAG<TAB>open<TAB>ok<TAB>ms
-//   @TAG<TAB>box<TAB>ms-since-start<TAB>error<TAB>caption<TAB>text<TAB>system-text
+//   @TAG<TAB>box<TAB>ms-since-start<TAB>error<TAB>caption<TAB>text<TAB>system-text<TAB>
+//       ms-since-the-bar-last-moved (a failed write: how long the write took)
 //   @TAG<TAB>termios<TAB>ispeed ospeed csize parenb cstopb crtscts raw start stop eof hupcl
 //   @TAG<TAB>while<TAB>status            (--while-open: a command run while the port is held)
-//   @TAG<TAB>job<TAB>name<TAB>result<TAB>ms
+//   @TAG<TAB>job<TAB>name<TAB>result<TAB>ms<TAB>bar-position-at-the-end
 //   @TAG<TAB>close<TAB>ms
 //   @TAG<TAB>left<TAB>descriptors-on-the-port<TAB>lock-files
 //   @TAG<TAB>free<TAB>ok                 (--free: a fresh link opens the port afterwards)
@@ -31,7 +32,6 @@
 #include "device/CDeviceLink.h"
 #include "tests/device/DeviceTestSupport.h"
 #include "ui/CProgressCtrl.h"
-#include "ui/TestSeams.h"
 
 namespace {
 
@@ -201,31 +201,30 @@ void RunLink(const Options& o, CProgressCtrl* bar, Clock::time_point& closing) {
     for (const std::string& job : link.m_bOpen ? o.jobs : std::vector<std::string>{}) {
         t = Clock::now();
         const BOOL bResult = RunJob(link, job, bar, image);
-        Print("job", {job, std::to_string(bResult), std::to_string(MsSince(t))});
+        Print("job", {job, std::to_string(bResult), std::to_string(MsSince(t)),
+                      std::to_string(bar->GetPos())});
     }
     closing = Clock::now(); // the link closes the port at the end of this scope
 }
 
 int Run(const Options& o) {
     const auto start = Clock::now();
+    BarSpy bar;
+    auto moved = start; // each job moves the bar after every byte it sent
+    bar.onStep = [&](const BarStep&) { moved = Clock::now(); };
     BoxLog boxes;
     boxes.onBox = [&](const Box& b) {
         Print("box", {std::to_string(MsSince(start)), std::to_string(b.dwError), b.caption, b.text,
-                      b.systemText});
+                      b.systemText, std::to_string(MsSince(moved))});
     };
-    HWND hBar = CreateTestControl("msctls_progress32", 1001, TRUE);
-    CProgressCtrl bar;
-    bar.Attach(hBar);
     auto closing = Clock::now();
-    RunLink(o, &bar, closing);
+    RunLink(o, bar.Bar(), closing);
     Print("close", {std::to_string(MsSince(closing))});
     Print("left", {std::to_string(DescriptorsOn(DevicePath(o.port))), LockFiles()});
     if (o.bFree) {
         CDeviceLink again(o.port.c_str());
         Print("free", {std::to_string(again.m_bOpen)});
     }
-    bar.Detach();
-    DestroyTestControl(hBar);
     Print("end");
     return 0;
 }
