@@ -33,15 +33,18 @@ void PrintTo(const Driver& d, std::ostream* os) {
 const Driver kUart{"Uart16550", "COM1", "/dev/ttyS1", &GuestVm::Uart};
 const Driver kFtdi{"FtdiAdapter", "COM2", "/dev/ttyUSB0", &GuestVm::Usb};
 
-// The guest, booted on first use and kept to the end of the process.
+// The guest, booted on first use and kept to the end of the process; booted again
+// when a case left its shell busy (a run that did not end). A guest that failed to
+// boot is not tried again.
 GuestVm* Guest(std::string& error) {
     static std::string bootError;
-    static std::unique_ptr<GuestVm> vm = [] {
-        auto guest = std::make_unique<GuestVm>();
-        if (!guest->Boot(bootError))
-            guest.reset();
-        return guest;
-    }();
+    static std::unique_ptr<GuestVm> vm;
+    if (bootError.empty() && (!vm || vm->Busy())) {
+        vm.reset();
+        vm = std::make_unique<GuestVm>();
+        if (!vm->Boot(bootError))
+            vm.reset();
+    }
     error = bootError;
     return vm.get();
 }

@@ -189,6 +189,7 @@ bool GuestVm::Connect(std::string& error) {
 }
 
 void GuestVm::Start(const std::string& command) {
+    m_bStarted = true;
     m_console->Clear();
     m_console->Send(command + "\n");
 }

@@ -42,6 +42,8 @@ public:
 
     // Whether the command sent last has ended (its end marker came).
     bool Finished();
+    // A command was sent and has not ended: the shell takes no other.
+    bool Busy() { return m_bStarted && !Finished(); }
     // What the console showed since the command sent last.
     std::string Console() { return m_console->Text(); }
 
@@ -59,4 +61,5 @@ private:
     std::string m_work;    // the initramfs and QEMU's own messages
     std::unique_ptr<ChardevTap> m_console, m_uart, m_usb, m_qmp;
     pid_t m_qemu = -1;
+    bool m_bStarted = false;
 };
