@@ -1,6 +1,7 @@
 // The program's link and jobs on the Linux kernel's real serial drivers in a QEMU
 // guest: the exact bytes each driver carries, the settings it shows, the exclusive
-// open, an adapter pulled out mid-write, a stalled line. One guest serves every case.
+// open, an adapter pulled out mid-write, a stalled line. One guest serves the cases of a
+// test process (CTest runs one process per driver).
 #include <gtest/gtest.h>
 
 #include <cerrno>
