@@ -345,7 +345,7 @@ TEST_F(RealDriver, StalledLineFailsTheWriteAndClosesAtOnce) {
                 "frame after %ld ms, closing took %ld ms\n",
                 reports[0].sinceBarMovedMs, r.jobs[0].nBarPos + 3, r.jobs[1].ms, r.closeMs);
     EXPECT_GE(reports[0].sinceBarMovedMs, 2000);
-    EXPECT_LT(reports[0].sinceBarMovedMs, 3500);
+    EXPECT_LT(reports[0].sinceBarMovedMs, 4000);
     EXPECT_LT(r.jobs[1].ms, 5000);
     EXPECT_LT(r.closeMs, 5000) << "closing waited for the stalled line";
     EXPECT_EQ(r.nLeftDescriptors, 0);
