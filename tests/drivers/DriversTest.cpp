@@ -1,0 +1,363 @@
+// The program's link and jobs on the Linux kernel's real serial drivers in a QEMU
+// guest: the exact bytes each driver carries, the settings it shows, the exclusive
+// open, an adapter pulled out mid-write, a stalled line. One guest serves the cases of a
+// test process (CTest runs one process per driver).
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "tests/device/DeviceTestSupport.h"
+#include "tests/drivers/GuestReport.h"
+#include "tests/drivers/GuestVm.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// A port of the guest: the name the program is given, the device it maps to, the
+// host's end of its line.
+struct Driver {
+    const char* name;
+    const char* port;
+    const char* device;
+    ChardevTap& (GuestVm::*tap)();
+};
+void PrintTo(const Driver& d, std::ostream* os) {
+    *os << d.name;
+}
+const Driver kUart{"Uart16550", "COM1", "/dev/ttyS1", &GuestVm::Uart};
+const Driver kFtdi{"FtdiAdapter", "COM2", "/dev/ttyUSB0", &GuestVm::Usb};
+
+// The guest, booted on first use and kept to the end of the process; booted again
+// when a case left its shell busy (a run that did not end). A guest that failed to
+// boot is not tried again.
+GuestVm* Guest(std::string& error) {
+    static std::string bootError;
+    static std::unique_ptr<GuestVm> vm;
+    if (bootError.empty() && (!vm || vm->Busy())) {
+        vm.reset();
+        vm = std::make_unique<GuestVm>();
+        if (!vm->Boot(bootError))
+            vm.reset();
+    }
+    error = bootError;
+    return vm.get();
+}
+
+// The sanitizers' settings of this process, passed on to the guest's programs.
+std::string SanitizerSettings() {
+    std::string settings;
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = std::getenv(name))
+            settings += std::string(name) + "='" + value + "' ";
+    return settings;
+}
+
+// A command line for the guest's shell: guest-run inside the host's root, with the
+// ports mapped and German system texts; as the ordinary user nobody if asked.
+std::string GuestRun(const std::string& args, bool bOrdinaryUser = false) {
+    return "chmod 666 /dev/ttyS1 /dev/ttyUSB0 2>/dev/null; chroot /host /usr/bin/env -i "
+           "PATH=/usr/bin:/bin LANG=de_DE.UTF-8 QT_QPA_PLATFORM=offscreen "
+           "KORVANTO_COM1=/dev/ttyS1 KORVANTO_COM2=/dev/ttyUSB0 " +
+           SanitizerSettings() +
+           (bOrdinaryUser ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
+           KORVANTO_GUEST_RUN + " " + args;
+}
+
+std::string Hex(const Bytes& b, std::size_t at) {
+    if (at >= b.size())
+        return "end";
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%02x", b[at]);
+    return buf;
+}
+
+::testing::AssertionResult SameBytes(const Bytes& got, const Bytes& want) {
+    if (got == want)
+        return ::testing::AssertionSuccess();
+    std::size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i])
+        ++i;
+    return ::testing::AssertionFailure() << "the line carried " << got.size() << " bytes, expected "
+                                         << want.size() << "; first difference at byte " << i
+                                         << ": " << Hex(got, i) << " instead of " << Hex(want, i);
+}
+
+::testing::AssertionResult IsReport(const ReportBox& box, const char* message,
+                                    unsigned long dwError) {
+    if (box.caption != "Schwerer Fehler" || box.dwError != dwError ||
+        box.text != std::string(message) + "\n" + box.systemText)
+        return ::testing::AssertionFailure()
+               << "box \"" << box.caption << "\" \"" << box.text << "\" for error " << box.dwError
+               << ", expected \"" << message << "\" for error " << dwError;
+    return ::testing::AssertionSuccess();
+}
+
+std::string Describe(const std::vector<ReportBox>& boxes) {
+    std::string s;
+    for (const ReportBox& b : boxes)
+        s += "\n  [" + std::to_string(b.ms) + " ms] " + b.caption + ": " + b.text + " (error " +
+             std::to_string(b.dwError) + ")";
+    return s.empty() ? " none" : s;
+}
+
+// Bytes a raw line must pass unaltered, after all 256 values: XON, XOFF, LF, CR.
+Bytes AllValuesImage() {
+    return Rising(0, 255) + Bytes{0x11, 0x13, 0x0A, 0x0D};
+}
+
+// A file in a folder that the guest sees through the host's root.
+std::string WriteImage(GuestVm& vm, const std::string& name, const Bytes& bytes) {
+    const std::string path = vm.SharedFolder() + "/" + name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// The adapter's device in the guest, once it is there (it comes 0.4-0.8 s after the
+// adapter is plugged in).
+const char* const kWaitForAdapter =
+    "i=0; while [ ! -e /dev/ttyUSB0 ] && [ $i -lt 150 ]; do sleep 0.1; i=$((i+1)); done; "
+    "[ -e /dev/ttyUSB0 ]";
+const char* const kPullAdapter = R"({"execute":"device_del","arguments":{"id":"usbser0"}})";
+const char* const kPlugAdapter =
+    R"({"execute":"device_add","arguments":{"driver":"usb-serial","bus":"xhci.0",)"
+    R"("chardev":"u1","id":"usbser0"}})";
+
+class RealDriver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        vm = Guest(error);
+        ASSERT_NE(vm, nullptr) << "the guest did not boot: " << error;
+        for (ChardevTap* tap : {&vm->Uart(), &vm->Usb()}) {
+            tap->Resume();
+            tap->Settle(milliseconds(200), seconds(5));
+            tap->Clear();
+        }
+        // A case that pulled the adapter out has put it back; it may take a moment.
+        ASSERT_EQ(Shell(kWaitForAdapter).nStatus, 0) << "the adapter is not there";
+    }
+
+    // Runs a shell command in the guest; fails the test when it does not end in time.
+    GuestCommand Shell(const std::string& command, seconds timeout = seconds(60)) {
+        GuestCommand c = vm->Run(command, timeout);
+        EXPECT_TRUE(c.bFinished) << "no end within " << timeout.count() << " s of: " << command
+                                 << "\nconsole:\n"
+                                 << c.output;
+        return c;
+    }
+    GuestReport RunLink(const std::string& args, bool bOrdinaryUser = false) {
+        GuestCommand c = Shell(GuestRun(args, bOrdinaryUser));
+        GuestReport r(c.output);
+        EXPECT_TRUE(r.bEnded) << "the run did not end; console:\n" << c.output;
+        EXPECT_EQ(c.nStatus, 0) << "guest-run failed; console:\n" << c.output;
+        return r;
+    }
+
+    // The host's end of the line, once it has been quiet for a moment.
+    Bytes Carried(ChardevTap& tap) { return tap.Settle(milliseconds(300), seconds(10)); }
+
+    GuestVm* vm = nullptr;
+};
+
+class EachDriver : public RealDriver, public ::testing::WithParamInterface<Driver> {
+protected:
+    ChardevTap& Line() { return (vm->*GetParam().tap)(); }
+    std::string Port() const { return GetParam().port; }
+};
+
+// The six jobs on one link, as the panel runs them all ticked: the exact bytes, all 256
+// values and the flow-control and line-end characters among them; nothing reported
+// (the lock bits' notice is no report); the port free again afterwards.
+TEST_P(EachDriver, SixJobsCarryTheirExactBytes) {
+    const Bytes image = AllValuesImage();
+    const std::string path = WriteImage(*vm, std::string("image-") + GetParam().name, image);
+    GuestReport r = RunLink("--free --image " + path + " " + Port() +
+                            " transfer erase blank write verify lock");
+    EXPECT_EQ(r.nOpened, 1);
+    EXPECT_TRUE(r.Reports().empty()) << "reports:" << Describe(r.boxes);
+    ASSERT_EQ(r.boxes.size(), 1u) << Describe(r.boxes);
+    EXPECT_EQ(r.boxes[0].caption, "Achtung");
+    EXPECT_EQ(r.boxes[0].text, kLockNotice);
+    const char* names[] = {"transfer", "erase", "blank", "write", "verify", "lock"};
+    ASSERT_EQ(r.jobs.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        std::printf("%s: %s %ld ms\n", GetParam().name, names[i], r.jobs[i].ms);
+        EXPECT_EQ(r.jobs[i].name, names[i]);
+        EXPECT_EQ(r.jobs[i].nResult, 1) << names[i] << " after " << r.jobs[i].ms << " ms";
+    }
+    EXPECT_EQ(r.nLeftDescriptors, 0);
+    EXPECT_EQ(r.leftLocks, "");
+    EXPECT_EQ(r.nFree, 1);
+    EXPECT_TRUE(SameBytes(Carried(Line()), Frame(0x80) + Rising(1, 255) + Frame(0x12) +
+                                               Frame(0x08) + Fill(2048, 0xFF) + Frame(0x04) +
+                                               image + Frame(0x08) + image + Frame(0xE0)));
+}
+
+// After SetCommState the driver itself shows 1200 baud, 8N1, raw; what the link does
+// not own (start, stop and end-of-file characters, hang-up on close) stays as stty left
+// it.
+TEST_P(EachDriver, ShowsTheLinkSettingsAndKeepsTheRest) {
+    const std::string device = GetParam().device;
+    GuestCommand stty = Shell("stty -F " + device +
+                              " 9600 cs7 parenb cstopb start ^E stop ^F eof ^B -hupcl icanon echo "
+                              "opost icrnl ixon && stty -F " +
+                              device + " -a");
+    ASSERT_EQ(stty.nStatus, 0) << stty.output;
+    GuestReport r = RunLink("--settings " + Port() + " transfer");
+    EXPECT_EQ(r.nOpened, 1);
+    EXPECT_TRUE(r.Reports().empty()) << "reports:" << Describe(r.boxes);
+    // ispeed ospeed csize parenb cstopb crtscts raw start stop eof hupcl
+    const std::vector<std::string> want = {"1200", "1200", "8", "0", "0", "0",
+                                           "1",    "5",    "6", "2", "0"};
+    EXPECT_EQ(r.termios, want);
+    ASSERT_NE(r.Job("transfer"), nullptr);
+    EXPECT_EQ(r.Job("transfer")->nResult, 1);
+    EXPECT_TRUE(SameBytes(Carried(Line()), Frame(0x80) + Rising(1, 255)));
+}
+
+// TIOCEXCL binds only other users than root: run as nobody, while the run holds the
+// port, a plain open by another process and a second run are both refused; the
+// holder's bytes go on undisturbed.
+TEST_P(EachDriver, SecondOpenIsRefusedWhileARunHoldsThePort) {
+    const std::string guestRun = KORVANTO_GUEST_RUN;
+    const std::string others = guestRun + " --tag probe --try-open " + GetParam().device + "; " +
+                               guestRun + " --tag second " + Port();
+    GuestCommand c = Shell(GuestRun("--while-open '" + others + "' " + Port() + " transfer", true));
+    GuestReport run(c.output), probe(c.output, "probe"), second(c.output, "second");
+    ASSERT_TRUE(run.bEnded) << c.output;
+    EXPECT_EQ(run.nOpened, 1);
+    EXPECT_EQ(run.nWhileStatus, 0);
+    EXPECT_EQ(probe.nTryOpenErrno, EBUSY) << c.output;
+    EXPECT_TRUE(second.bEnded) << c.output;
+    EXPECT_EQ(second.nOpened, 0);
+    ASSERT_EQ(second.Reports().size(), 1u) << Describe(second.boxes);
+    EXPECT_TRUE(IsReport(second.Reports()[0], kOpenFailed, EBUSY));
+    EXPECT_TRUE(run.Reports().empty()) << "reports:" << Describe(run.boxes);
+    ASSERT_NE(run.Job("transfer"), nullptr);
+    EXPECT_EQ(run.Job("transfer")->nResult, 1);
+    EXPECT_EQ(run.nLeftDescriptors, 0);
+    EXPECT_EQ(run.leftLocks, "");
+    EXPECT_TRUE(SameBytes(Carried(Line()), Frame(0x80) + Rising(1, 255)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Guest, EachDriver, ::testing::Values(kUart, kFtdi),
+                         [](const ::testing::TestParamInfo<Driver>& i) { return i.param.name; });
+
+// Pulled out while the write job sends its image (the panel's run with erase, write,
+// verify and lock bits ticked): one report for the byte that failed, one for each
+// later job, the run ends at once and leaves nothing behind; plugged in again, the
+// next run works.
+TEST_F(RealDriver, AdapterPulledOutMidWrite) {
+    Bytes image;
+    for (int i = 0; i < 16; ++i)
+        image = image + AllValuesImage();
+    const std::string path = WriteImage(*vm, "image-unplug", image);
+    const Bytes stream = Frame(0x12) + Frame(0x04) + image;
+    const std::size_t cut = 6 + 500; // well inside the image
+    ChardevTap& usb = vm->Usb();
+
+    vm->Start(GuestRun("--image " + path + " COM2 erase write verify lock"));
+    // Until the write is well inside the image, or the run ended without getting there.
+    const auto deadline = std::chrono::steady_clock::now() + seconds(60);
+    while (usb.Total() < cut && !vm->Finished() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(1));
+    const bool bReached = usb.Total() >= cut;
+    const auto pulled = std::chrono::steady_clock::now();
+    const std::string reply = vm->Qmp(kPullAdapter, seconds(10));
+    const bool bDeleted = vm->QmpEvent("DEVICE_DELETED", seconds(10));
+    GuestCommand c = vm->Finish(seconds(60));
+    const double afterPull =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - pulled).count();
+    const std::string plugged = vm->Qmp(kPlugAdapter, seconds(10));
+    ASSERT_TRUE(bReached) << "the write did not reach byte " << cut << "; console:\n" << c.output;
+    EXPECT_NE(reply.find("\"return\""), std::string::npos) << reply;
+    EXPECT_TRUE(bDeleted) << "the adapter was not removed";
+    ASSERT_TRUE(c.bFinished) << "the run did not end; console:\n" << c.output;
+    GuestReport r(c.output);
+    ASSERT_TRUE(r.bEnded) << c.output;
+
+    std::printf("pulled out at byte %zu; the failed write took %ld ms, the run ended %.1f s "
+                "later, closing took %ld ms\n",
+                usb.Total(), r.boxes.empty() ? -1L : r.boxes[0].sinceBarMovedMs, afterPull,
+                r.closeMs);
+    EXPECT_LT(afterPull, 15.0) << "the run went on for long after the adapter was gone";
+    ASSERT_EQ(r.jobs.size(), 4u) << c.output;
+    EXPECT_EQ(r.jobs[0].nResult, 1) << "erase";
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(r.jobs[i].nResult, 0) << r.jobs[i].name;
+    const std::vector<ReportBox> reports = r.Reports();
+    ASSERT_EQ(reports.size(), 3u) << "reports:" << Describe(r.boxes);
+    EXPECT_TRUE(IsReport(reports[0], kByteFailed, EIO));
+    EXPECT_LT(reports[0].sinceBarMovedMs, 2000) << "the adapter's absence taken for a stall";
+    EXPECT_TRUE(IsReport(reports[1], kFrameFailed, EIO)) << "verify";
+    EXPECT_TRUE(IsReport(reports[2], kFrameFailed, EIO)) << "lock bits";
+    EXPECT_LT(r.closeMs, 2000);
+    EXPECT_EQ(r.nLeftDescriptors, 0);
+    EXPECT_EQ(r.leftLocks, "");
+    const Bytes got = Carried(usb);
+    EXPECT_GE(got.size(), cut);
+    EXPECT_TRUE(
+        SameBytes(got, Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                  got.size(), stream.size())))))
+        << "what arrived is not the start of the stream";
+
+    EXPECT_NE(plugged.find("\"return\""), std::string::npos) << plugged;
+    ASSERT_EQ(Shell(kWaitForAdapter).nStatus, 0) << "the adapter did not come back";
+    usb.Clear();
+    GuestReport next = RunLink("COM2 transfer");
+    EXPECT_TRUE(next.Reports().empty()) << "reports:" << Describe(next.boxes);
+    ASSERT_NE(next.Job("transfer"), nullptr);
+    EXPECT_EQ(next.Job("transfer")->nResult, 1);
+    EXPECT_TRUE(SameBytes(Carried(usb), Frame(0x80) + Rising(1, 255)));
+}
+
+// The host stops reading the 16550's socket: the UART keeps its bytes, as on a line
+// whose far end holds it. The write fails with its report within the stall limit, a
+// later job reports its own failure once, closing does not wait the kernel's 30 s
+// closing wait, and once the line moves again the next run works.
+TEST_F(RealDriver, StalledLineFailsTheWriteAndClosesAtOnce) {
+    ChardevTap& uart = vm->Uart();
+    uart.Pause();
+    GuestCommand c = vm->Run(GuestRun("COM1 blank lock"), seconds(90));
+    uart.Resume();
+    ASSERT_TRUE(c.bFinished) << "the run did not end; console:\n" << c.output;
+    GuestReport r(c.output);
+    ASSERT_TRUE(r.bEnded) << c.output;
+    ASSERT_EQ(r.jobs.size(), 2u) << c.output;
+    EXPECT_EQ(r.jobs[0].nResult, 0) << "blank test";
+    EXPECT_EQ(r.jobs[1].nResult, 0) << "lock bits";
+    const std::vector<ReportBox> reports = r.Reports();
+    ASSERT_EQ(reports.size(), 2u) << "reports:" << Describe(r.boxes);
+    EXPECT_TRUE(IsReport(reports[0], kByteFailed, ETIMEDOUT));
+    EXPECT_TRUE(IsReport(reports[1], kFrameFailed, ETIMEDOUT));
+    // The failed write took the stall limit (2 s without the queue moving), plus a
+    // margin for showing the box on a loaded machine.
+    std::printf("the stalled write failed after %ld ms (%ld bytes went through), the next "
+                "frame after %ld ms, closing took %ld ms\n",
+                reports[0].sinceBarMovedMs, r.jobs[0].nBarPos + 3, r.jobs[1].ms, r.closeMs);
+    EXPECT_GE(reports[0].sinceBarMovedMs, 2000);
+    EXPECT_LT(reports[0].sinceBarMovedMs, 4000);
+    EXPECT_LT(r.jobs[1].ms, 5000);
+    EXPECT_LT(r.closeMs, 5000) << "closing waited for the stalled line";
+    EXPECT_EQ(r.nLeftDescriptors, 0);
+    EXPECT_EQ(r.leftLocks, "");
+
+    Carried(uart);
+    uart.Clear();
+    GuestReport next = RunLink("COM1 transfer");
+    EXPECT_TRUE(next.Reports().empty()) << "reports:" << Describe(next.boxes);
+    ASSERT_NE(next.Job("transfer"), nullptr);
+    EXPECT_EQ(next.Job("transfer")->nResult, 1);
+    EXPECT_TRUE(SameBytes(Carried(uart), Frame(0x80) + Rising(1, 255)));
+}
+
+} // namespace

@@ -1,0 +1,250 @@
+#include "tests/drivers/GuestVm.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+const char* const kEndMarker = "@@END ";
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool InPath(const std::string& tool) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':'))
+        if (::access((dir + "/" + tool).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+std::string MakeTempDir(const std::string& pattern) {
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    return ::mkdtemp(name.data()) ? std::string(name.data()) : std::string();
+}
+
+void RemoveTree(const std::string& dir) {
+    if (!dir.empty())
+        (void)!std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// The end marker's position in text and the status after it; npos while it is incomplete.
+std::size_t FindEnd(const std::string& text, int& nStatus) {
+    std::size_t at = text.find(kEndMarker);
+    while (at != std::string::npos) {
+        if (at == 0 || text[at - 1] == '\n') {
+            std::size_t nl = text.find('\n', at);
+            if (nl == std::string::npos)
+                return std::string::npos;
+            nStatus = std::atoi(text.c_str() + at + std::string(kEndMarker).size());
+            return at;
+        }
+        at = text.find(kEndMarker, at + 1);
+    }
+    return std::string::npos;
+}
+
+std::vector<std::string> QemuArguments(const std::string& sockets, const std::string& initrd) {
+    const std::string kernel = std::string(KORVANTO_GUEST_KERNEL_DIR) + "/vmlinux";
+    auto chardev = [&](const char* id) {
+        return std::string("socket,id=") + id + ",path=" + sockets + "/" + id;
+    };
+    return {"qemu-system-x86_64", "-accel", "tcg", "-nodefaults", "-display", "none", "-no-reboot",
+            "-m", "1024", "-kernel", kernel, "-initrd", initrd, "-append",
+            "console=ttyS0 loglevel=1 panic=-1",
+            // the console on ttyS0, the 16550 under test as ttyS1
+            "-chardev", chardev("con"), "-serial", "chardev:con", "-chardev", chardev("s1"),
+            "-device", "isa-serial,chardev=s1,index=1",
+            // QEMU's FTDI FT232B on an xHCI controller: ttyUSB0
+            "-device", "qemu-xhci,id=xhci", "-chardev", chardev("u1"), "-device",
+            "usb-serial,bus=xhci.0,chardev=u1,id=usbser0",
+            // the monitor, for pulling the adapter out and putting it back
+            "-chardev", chardev("qmp"), "-mon", "chardev=qmp,mode=control",
+            // the host's root, read-only
+            "-virtfs",
+            "local,path=/,mount_tag=host,security_model=none,readonly=on,multidevs=remap"};
+}
+
+} // namespace
+
+GuestVm::GuestVm() = default;
+
+GuestVm::~GuestVm() {
+    if (m_qemu > 0) {
+        ::kill(m_qemu, SIGKILL);
+        ::waitpid(m_qemu, nullptr, 0);
+    }
+    m_console.reset();
+    m_uart.reset();
+    m_usb.reset();
+    m_qmp.reset();
+    RemoveTree(m_sockets);
+    RemoveTree(m_work);
+}
+
+std::string GuestVm::LogTail() {
+    std::ifstream log(m_work + "/qemu.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    std::string s = text.str();
+    return s.size() > 2000 ? s.substr(s.size() - 2000) : s;
+}
+
+bool GuestVm::Boot(std::string& error) {
+    const std::string kernelDir = KORVANTO_GUEST_KERNEL_DIR;
+    for (const char* tool : {"qemu-system-x86_64", "cpio", "busybox"})
+        if (!InPath(tool)) {
+            error = std::string(tool) + " is missing: scripts/setup installs it";
+            return false;
+        }
+    if (!Exists(kernelDir + "/vmlinux")) {
+        error = "no guest kernel in " + kernelDir + ": scripts/setup unpacks it";
+        return false;
+    }
+    m_sockets = MakeTempDir("/tmp/korvanto-guest-XXXXXX");
+    m_work = MakeTempDir(std::string(KORVANTO_DRIVERS_WORK_DIR) + "/guest-XXXXXX");
+    if (m_sockets.empty() || m_work.empty()) {
+        error = "cannot make the guest's folders";
+        return false;
+    }
+    const std::string initrd = m_work + "/initrd.cpio";
+    const std::string pack = std::string(KORVANTO_DRIVERS_SOURCE_DIR) + "/make-initramfs.sh '" +
+                             kernelDir + "' '" + initrd + "' >>'" + m_work + "/qemu.log' 2>&1";
+    if (std::system(pack.c_str()) != 0) {
+        error = "packing the initramfs failed: " + LogTail();
+        return false;
+    }
+    return StartQemu(initrd, error) && Connect(error);
+}
+
+bool GuestVm::StartQemu(const std::string& initrd, std::string& error) {
+    m_console = std::make_unique<ChardevTap>(m_sockets + "/con");
+    m_uart = std::make_unique<ChardevTap>(m_sockets + "/s1");
+    m_usb = std::make_unique<ChardevTap>(m_sockets + "/u1");
+    m_qmp = std::make_unique<ChardevTap>(m_sockets + "/qmp");
+    for (ChardevTap* tap : {m_console.get(), m_uart.get(), m_usb.get(), m_qmp.get()})
+        if (!tap->Ok()) {
+            error = "cannot listen on " + tap->Path();
+            return false;
+        }
+    std::vector<std::string> args = QemuArguments(m_sockets, initrd);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string log = m_work + "/qemu.log";
+    m_qemu = ::fork();
+    if (m_qemu == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // no guest outlives a test that was killed
+        int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (m_qemu < 0) {
+        error = "cannot start QEMU";
+        return false;
+    }
+    return true;
+}
+
+bool GuestVm::Connect(std::string& error) {
+    for (ChardevTap* tap : {m_console.get(), m_uart.get(), m_usb.get(), m_qmp.get()})
+        if (!tap->Accept(seconds(20))) {
+            error = "QEMU did not connect to " + tap->Path() + ": " + LogTail();
+            return false;
+        }
+    const bool bReady = m_console->WaitFor(
+        [](const ChardevTap::Bytes& b) {
+            return std::string(b.begin(), b.end()).find("@@READY\n") != std::string::npos;
+        },
+        seconds(90));
+    if (!bReady) {
+        error = "the guest did not start; console: " + m_console->Text() + "\n" + LogTail();
+        return false;
+    }
+    if (Qmp(R"({"execute":"qmp_capabilities"})", seconds(10)).find("return") == std::string::npos) {
+        error = "QMP did not answer: " + m_qmp->Text();
+        return false;
+    }
+    return true;
+}
+
+void GuestVm::Start(const std::string& command) {
+    m_bStarted = true;
+    m_console->Clear();
+    m_console->Send(command + "\n");
+}
+
+GuestCommand GuestVm::Finish(std::chrono::seconds timeout) {
+    GuestCommand result;
+    int nStatus = -1;
+    result.bFinished = m_console->WaitFor(
+        [&](const ChardevTap::Bytes& b) {
+            return FindEnd(std::string(b.begin(), b.end()), nStatus) != std::string::npos;
+        },
+        timeout);
+    std::string text = m_console->Text();
+    std::size_t end = FindEnd(text, nStatus);
+    result.nStatus = result.bFinished ? nStatus : -1;
+    result.output = end == std::string::npos ? text : text.substr(0, end);
+    return result;
+}
+
+bool GuestVm::Finished() {
+    int nStatus = -1;
+    return FindEnd(m_console->Text(), nStatus) != std::string::npos;
+}
+
+GuestCommand GuestVm::Run(const std::string& command, std::chrono::seconds timeout) {
+    Start(command);
+    return Finish(timeout);
+}
+
+std::string GuestVm::Qmp(const std::string& json, std::chrono::seconds timeout) {
+    m_qmp->Clear();
+    m_qmp->Send(json + "\n");
+    std::string reply;
+    m_qmp->WaitFor(
+        [&](const ChardevTap::Bytes& b) {
+            std::string text(b.begin(), b.end());
+            std::stringstream lines(text);
+            std::string line;
+            while (std::getline(lines, line))
+                if (line.find("\"return\"") != std::string::npos ||
+                    line.find("\"error\"") != std::string::npos) {
+                    reply = line;
+                    return true;
+                }
+            return false;
+        },
+        timeout);
+    return reply;
+}
+
+bool GuestVm::QmpEvent(const std::string& name, std::chrono::seconds timeout) {
+    const std::string event = "\"event\": \"" + name + "\"";
+    return m_qmp->WaitFor(
+        [&](const ChardevTap::Bytes& b) {
+            return std::string(b.begin(), b.end()).find(event) != std::string::npos;
+        },
+        timeout);
+}

@@ -1,0 +1,65 @@
+// A QEMU guest (TCG) running the Debian kernel with the real serial drivers: the
+// 8250 driver's 16550 as /dev/ttyS1 and ftdi_sio on QEMU's FTDI adapter (USB id
+// usbser0) as /dev/ttyUSB0, each ending in a ChardevTap on the host. The host's root
+// is the guest's /host (read-only, virtio-9p), so commands run the build tree's own
+// programs with the host's libraries; the guest's console takes one command per line.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+#include "tests/drivers/ChardevTap.h"
+
+struct GuestCommand {
+    bool bFinished = false; // the guest's shell said the command ended
+    int nStatus = -1;
+    std::string output; // the console's text up to the end marker
+};
+
+class GuestVm {
+public:
+    GuestVm();
+    ~GuestVm();
+    GuestVm(const GuestVm&) = delete;
+    GuestVm& operator=(const GuestVm&) = delete;
+
+    // Packs the initramfs, starts QEMU and waits for the guest's shell; false with a
+    // reason in error (a missing tool, kernel or file names how to get it).
+    bool Boot(std::string& error);
+
+    // A host folder the guest sees at the same path (removed with the guest).
+    const std::string& SharedFolder() const { return m_work; }
+
+    ChardevTap& Uart() { return *m_uart; }
+    ChardevTap& Usb() { return *m_usb; }
+
+    // Sends one command line to the guest's shell; Finish waits for its end.
+    void Start(const std::string& command);
+    GuestCommand Finish(std::chrono::seconds timeout);
+    GuestCommand Run(const std::string& command, std::chrono::seconds timeout);
+
+    // Whether the command sent last has ended (its end marker came).
+    bool Finished();
+    // A command was sent and has not ended: the shell takes no other.
+    bool Busy() { return m_bStarted && !Finished(); }
+    // What the console showed since the command sent last.
+    std::string Console() { return m_console->Text(); }
+
+    // One QMP command (a JSON object); its reply line, "" when none came in time.
+    std::string Qmp(const std::string& json, std::chrono::seconds timeout);
+    // Waits for the QMP event name after the command sent last.
+    bool QmpEvent(const std::string& name, std::chrono::seconds timeout);
+
+private:
+    bool StartQemu(const std::string& initrd, std::string& error);
+    bool Connect(std::string& error);
+    std::string LogTail();
+
+    std::string m_sockets; // the sockets' folder (short paths)
+    std::string m_work;    // the initramfs and QEMU's own messages
+    std::unique_ptr<ChardevTap> m_console, m_uart, m_usb, m_qmp;
+    pid_t m_qemu = -1;
+    bool m_bStarted = false;
+};
