@@ -1,8 +1,10 @@
+# shellcheck shell=bash
 # Shared by the tests that drive real windows with real X input: a private Xvfb, with
 # the window manager openbox on it when X11_WM=openbox (bare otherwise), and waits on a
 # probe's output lines and on windows. Source it; the caller defines fail(), and for
 # wait_line the variables work (its output is $work/out) and probe_pid.
 
+# shellcheck disable=SC2034 # xvfb_pid and wm_pid are for the sourcing test
 # start_xvfb DIR: a server on a free display, chosen by the server itself; sets
 # DISPLAY and xvfb_pid. With X11_WM=openbox the window manager runs on it (its home in
 # DIR) once it has taken the screen; wm_pid is its process. The server's end ends it.
@@ -39,6 +41,7 @@ pointer_away() {
 }
 
 # wait_line PATTERN [tries of 0.1 s]: until the probe printed a matching line.
+# shellcheck disable=SC2154 # work and probe_pid are the caller's
 wait_line() {
   for _ in $(seq "${2:-200}"); do
     grep -q "$1" "$work/out" && return 0
