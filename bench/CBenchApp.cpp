@@ -22,7 +22,7 @@
 #include "kernel/Kernel.h"
 #include "kernel/KernelTesting.h"
 #include "ui/CProgressCtrl.h"
-#include "ui/TestSeams.h"
+#include "ui/testing/TestSeams.h"
 
 namespace {
 

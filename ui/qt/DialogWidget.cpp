@@ -1,4 +1,4 @@
-#include "ui/internal/DialogWidget.h"
+#include "ui/qt/DialogWidget.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -8,8 +8,8 @@
 
 #include "res/resource.h"
 #include "ui/CWnd.h"
-#include "ui/internal/Handles.h"
-#include "ui/internal/Window.h"
+#include "ui/qt/Handles.h"
+#include "ui/qt/Window.h"
 
 namespace ui_internal {
 

@@ -1,8 +1,8 @@
 #include "ui/CPaintDC.h"
 
 #include "ui/CWnd.h"
-#include "ui/internal/Handles.h"
-#include "ui/internal/Window.h"
+#include "ui/qt/Handles.h"
+#include "ui/qt/Window.h"
 
 CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) {
     auto* pDC = new HDC__;

@@ -2,7 +2,7 @@
 // application, its name, and the steps that are the program's to override.
 #include "ui/CWinApp.h"
 
-#include "ui/ProgramName.h"
+#include "ui/common/ProgramName.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/internal/Translations.h"
+#include "ui/qt/Translations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,11 +1,11 @@
-#include "ui/internal/Window.h"
+#include "ui/qt/Window.h"
 
 #include <QObject>
 #include <unordered_map>
 
 #include "ui/CWinApp.h"
 #include "ui/CWnd.h"
-#include "ui/internal/Handles.h"
+#include "ui/qt/Handles.h"
 
 namespace ui_internal {
 

@@ -1,4 +1,4 @@
-#include "ui/internal/Modal.h"
+#include "ui/qt/Modal.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "ui/internal/Window.h"
+#include "ui/qt/Window.h"
 
 namespace ui_internal {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "ui/CWnd.h"
-#include "ui/internal/DefWindowProc.h"
-#include "ui/internal/Window.h"
+#include "ui/qt/DefWindowProc.h"
+#include "ui/qt/Window.h"
 
 using namespace ui_internal;
 

@@ -1,4 +1,4 @@
-#include "ui/internal/DialogBuilder.h"
+#include "ui/qt/DialogBuilder.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -6,10 +6,10 @@
 #include <QScreen>
 #include <cstdlib>
 
-#include "ui/internal/Controls.h"
-#include "ui/internal/DialogWidget.h"
-#include "ui/internal/Modal.h"
-#include "ui/internal/Window.h"
+#include "ui/qt/Controls.h"
+#include "ui/qt/DialogWidget.h"
+#include "ui/qt/Modal.h"
+#include "ui/qt/Window.h"
 
 namespace ui_internal {
 

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "ui/internal/Handles.h"
+#include "ui/qt/Handles.h"
 
 CDC::CDC() : m_hDC(nullptr) {}
 CDC::~CDC() = default;

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "res/IconData.h"
-#include "ui/internal/Handles.h"
+#include "ui/qt/Handles.h"
 
 QImage HICON__::ImageFor(int cx) const {
     const QImage* pBest = nullptr;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "ui/internal/Handles.h"
+#include "ui/qt/Handles.h"
 
 namespace ui_internal {
 CMenu* TemporaryMenuObject(HMENU hMenu);

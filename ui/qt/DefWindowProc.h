@@ -1,7 +1,7 @@
 // The platform's own handling of a message, by window kind (inside the binding).
 #pragma once
 
-#include "ui/internal/Window.h"
+#include "ui/qt/Window.h"
 
 namespace ui_internal {
 

@@ -1,4 +1,4 @@
-#include "ui/internal/DefWindowProc.h"
+#include "ui/qt/DefWindowProc.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -6,8 +6,8 @@
 #include <QWindow>
 #include <cstring>
 
-#include "ui/internal/Controls.h"
-#include "ui/internal/Handles.h"
+#include "ui/qt/Controls.h"
+#include "ui/qt/Handles.h"
 
 namespace ui_internal {
 

@@ -1,8 +1,8 @@
-#include "ui/internal/Controls.h"
+#include "ui/qt/Controls.h"
 
 #include <QGroupBox>
 
-#include "ui/internal/Handles.h"
+#include "ui/qt/Handles.h"
 
 namespace ui_internal {
 

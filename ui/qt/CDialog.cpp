@@ -5,9 +5,9 @@
 #include <QWidget>
 
 #include "ui/CWinApp.h"
-#include "ui/internal/DialogBuilder.h"
-#include "ui/internal/Modal.h"
-#include "ui/internal/Window.h"
+#include "ui/qt/DialogBuilder.h"
+#include "ui/qt/Modal.h"
+#include "ui/qt/Window.h"
 
 using namespace ui_internal;
 

@@ -6,9 +6,9 @@
 
 #include "kernel/CommandLine.h"
 #include "res/resource.h"
-#include "ui/ProgramName.h"
-#include "ui/internal/Startup.h"
-#include "ui/internal/Translations.h"
+#include "ui/common/ProgramName.h"
+#include "ui/qt/Startup.h"
+#include "ui/qt/Translations.h"
 
 int CWinApp::Run() {
     QApplication::setQuitOnLastWindowClosed(true);

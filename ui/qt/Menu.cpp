@@ -5,8 +5,8 @@
 #include <unordered_map>
 
 #include "ui/CMenu.h"
-#include "ui/internal/Handles.h"
-#include "ui/internal/Window.h"
+#include "ui/qt/Handles.h"
+#include "ui/qt/Window.h"
 
 namespace ui_internal {
 

@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QValidator>
 
-#include "ui/internal/Window.h"
+#include "ui/qt/Window.h"
 
 namespace ui_internal {
 

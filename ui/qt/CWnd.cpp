@@ -4,8 +4,8 @@
 
 #include "ui/CMenu.h"
 #include "ui/CWinApp.h"
-#include "ui/internal/DefWindowProc.h"
-#include "ui/internal/Window.h"
+#include "ui/qt/DefWindowProc.h"
+#include "ui/qt/Window.h"
 
 using namespace ui_internal;
 

@@ -8,9 +8,9 @@
 #include <QStringList>
 
 #include "ui/CWinApp.h"
-#include "ui/internal/Modal.h"
-#include "ui/internal/Seams.h"
-#include "ui/internal/Window.h"
+#include "ui/qt/Modal.h"
+#include "ui/qt/Seams.h"
+#include "ui/qt/Window.h"
 
 using namespace ui_internal;
 

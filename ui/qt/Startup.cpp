@@ -1,4 +1,4 @@
-#include "ui/internal/Startup.h"
+#include "ui/qt/Startup.h"
 
 #include <QSettings>
 #include <cstdio>
