@@ -254,6 +254,7 @@ HWND SetFocus(HWND hWnd);
 HWND GetFocus();
 
 HMENU GetSystemMenu(HWND hWnd, BOOL bRevert);
+BOOL IsMenu(HMENU hMenu); // FALSE once the menu has gone
 BOOL AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem);
 int GetMenuItemCount(HMENU hMenu);
 UINT GetMenuItemID(HMENU hMenu, int nPos); // 0 for a separator, 0xFFFFFFFF outside

@@ -18,27 +18,6 @@ struct CDialog::ModalState {
     OwnerDisabler* pDisabler = nullptr;
 };
 
-BEGIN_MESSAGE_MAP(CDialog, CWnd)
-ON_COMMAND(IDOK, OnOK)
-ON_COMMAND(IDCANCEL, OnCancel)
-END_MESSAGE_MAP()
-
-CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
-    : m_nIDHelp(nIDTemplate), m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd),
-      m_pModal(nullptr) {}
-
-CDialog::~CDialog() = default;
-
-// The parent's window, else the main window's (never the dialog itself).
-HWND CDialog::OwnerWindow() const {
-    if (m_pParentWnd)
-        return TopLevelOf(m_pParentWnd->m_hWnd);
-    CWnd* pMain = AfxGetApp()->m_pMainWnd;
-    if (pMain && pMain != this)
-        return TopLevelOf(pMain->m_hWnd);
-    return nullptr;
-}
-
 namespace {
 
 // The first control with a tab stop that can take the focus.
@@ -90,11 +69,6 @@ INT_PTR CDialog::DoModal() {
     return state.nResult;
 }
 
-BOOL CDialog::OnInitDialog() {
-    UpdateData(FALSE);
-    return TRUE;
-}
-
 void CDialog::EndDialog(int nResult) {
     if (!m_pModal)
         return;
@@ -106,22 +80,4 @@ void CDialog::EndDialog(int nResult) {
         w->widget->hide();
     m_pModal->pDisabler->Release();
     m_pModal->loop.quit();
-}
-
-BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
-    CDataExchange dx(this, bSaveAndValidate);
-    DoDataExchange(&dx);
-    return TRUE;
-}
-
-void CDialog::DoDataExchange(CDataExchange*) {}
-
-void CDialog::OnOK() {
-    if (!UpdateData(TRUE))
-        return;
-    EndDialog(IDOK);
-}
-
-void CDialog::OnCancel() {
-    EndDialog(IDCANCEL);
 }

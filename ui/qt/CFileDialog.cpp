@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QStringList>
 
-#include "ui/CWinApp.h"
+#include "ui/common/Owner.h"
 #include "ui/qt/Modal.h"
 #include "ui/qt/Seams.h"
 #include "ui/qt/Window.h"
@@ -98,16 +98,8 @@ QString CompletePath(const QString& chosen, const CString& strDefExt) {
 
 } // namespace
 
-CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFileName,
-                         DWORD dwFlags, LPCSTR lpszFilter, CWnd* pParentWnd)
-    : m_bOpenFileDialog(bOpenFileDialog), m_strDefExt(lpszDefExt), m_strFileName(lpszFileName),
-      m_dwFlags(dwFlags), m_strFilter(lpszFilter), m_pParentWnd(pParentWnd) {}
-
-CFileDialog::~CFileDialog() = default;
-
 INT_PTR CFileDialog::DoModal() {
-    CWnd* pOwner = m_pParentWnd ? m_pParentWnd : AfxGetApp()->m_pMainWnd;
-    HWND hOwner = pOwner ? TopLevelOf(pOwner->m_hWnd) : nullptr;
+    HWND hOwner = ui_common::OwnerFor(m_pParentWnd);
 
     FileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -160,8 +152,4 @@ INT_PTR CFileDialog::DoModal() {
         return IDCANCEL;
     m_strPathName = CompletePath(chosen, m_strDefExt).toUtf8().constData();
     return IDOK;
-}
-
-CString CFileDialog::GetPathName() const {
-    return m_strPathName;
 }

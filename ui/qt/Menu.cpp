@@ -113,6 +113,10 @@ HMENU GetSystemMenu(HWND hWnd, BOOL bRevert) {
     return w->hSysMenu;
 }
 
+BOOL IsMenu(HMENU hMenu) {
+    return FindMenuRecord(hMenu) ? TRUE : FALSE;
+}
+
 BOOL AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem) {
     Menu* pMenu = FindMenuRecord(hMenu);
     if (!pMenu)

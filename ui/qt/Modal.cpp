@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "ui/common/Centring.h"
 #include "ui/qt/Window.h"
 
 namespace ui_internal {
@@ -58,6 +59,15 @@ void SetTransientOwner(QWidget* pWindow, HWND hOwner) {
         pWindow->windowHandle()->setTransientParent(pOwner->windowHandle());
 }
 
+namespace {
+
+// The rectangle as the platform gives it: right and bottom outside.
+RECT ToRect(const QRect& r) {
+    return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+} // namespace
+
 void CentreOver(QWidget* pWindow, HWND hOwner) {
     QRect area;
     if (Window* w = FindWindowRecord(hOwner))
@@ -68,16 +78,13 @@ void CentreOver(QWidget* pWindow, HWND hOwner) {
         return;
     // The window's frame where it is known already (move() places the frame).
     QSize size = pWindow->frameGeometry().size();
-    QPoint topLeft = area.center() - QPoint(size.width() / 2, size.height() / 2);
     QScreen* pScreen = QGuiApplication::screenAt(area.center());
     if (!pScreen)
         pScreen = QGuiApplication::primaryScreen();
-    if (pScreen) {
-        QRect work = pScreen->availableGeometry();
-        topLeft.setX(qMax(work.left(), qMin(topLeft.x(), work.right() + 1 - size.width())));
-        topLeft.setY(qMax(work.top(), qMin(topLeft.y(), work.bottom() + 1 - size.height())));
-    }
-    pWindow->move(topLeft);
+    RECT work = pScreen ? ToRect(pScreen->availableGeometry()) : RECT{};
+    POINT at = ui_common::CentredOrigin(ToRect(area), size.width(), size.height(),
+                                        pScreen ? &work : nullptr);
+    pWindow->move(at.x, at.y);
 }
 
 void RunDialogLoop(QDialog& dialog, const std::function<void()>& onOpen) {

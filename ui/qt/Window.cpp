@@ -105,17 +105,6 @@ void DestroyWindowAndRecord(HWND hWnd) {
     delete pWidget;
 }
 
-HWND TopLevelOf(HWND hWnd) {
-    Window* pWindow = FindWindowRecord(hWnd);
-    while (pWindow && pWindow->hParent) {
-        Window* pParent = FindWindowRecord(pWindow->hParent);
-        if (!pParent)
-            break;
-        pWindow = pParent;
-    }
-    return pWindow ? pWindow->hWnd : nullptr;
-}
-
 std::vector<HWND> GroupOf(HWND hCtrl) {
     Window* pCtrl = FindWindowRecord(hCtrl);
     Window* pDialog = pCtrl ? FindWindowRecord(pCtrl->hParent) : nullptr;
@@ -151,3 +140,18 @@ QString ToQString(LPCSTR psz) {
 }
 
 } // namespace ui_internal
+
+namespace ui_common {
+
+HWND TopLevelOf(HWND hWnd) {
+    ui_internal::Window* pWindow = ui_internal::FindWindowRecord(hWnd);
+    while (pWindow && pWindow->hParent) {
+        ui_internal::Window* pParent = ui_internal::FindWindowRecord(pWindow->hParent);
+        if (!pParent)
+            break;
+        pWindow = pParent;
+    }
+    return pWindow ? pWindow->hWnd : nullptr;
+}
+
+} // namespace ui_common

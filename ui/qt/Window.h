@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ui/WinUser.h"
+#include "ui/common/Owner.h"
 
 class CWnd;
 class QPainter;
@@ -60,8 +61,8 @@ HWND FindHandle(const QWidget* pWidget);
 // Deletes the widget (and with it its children's records).
 void DestroyWindowAndRecord(HWND hWnd);
 
-// The handle of the control's or window's top-level window.
-HWND TopLevelOf(HWND hWnd);
+// The handle of the control's or window's top-level window (defined in Window.cpp).
+using ui_common::TopLevelOf;
 
 // The controls of the group the control belongs to, in template order: a group runs
 // from a control with WS_GROUP to the next one. Empty for a control without a dialog.
