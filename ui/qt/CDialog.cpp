@@ -1,10 +1,11 @@
+// A modal dialog on Qt: built from its template by the binding and run by its own loop
+// with the owner disabled (the rest of CDialog is ui/common/CDialog.cpp).
 #include "ui/CDialog.h"
 
 #include <QEventLoop>
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/CWinApp.h"
 #include "ui/qt/DialogBuilder.h"
 #include "ui/qt/Modal.h"
 #include "ui/qt/Window.h"

@@ -1,3 +1,5 @@
+// A window object on Qt: bound to the window record behind its handle; the default
+// handling is the binding's (its calls on the handle are ui/common/CWndCalls.cpp).
 #include "ui/CWnd.h"
 
 #include "ui/qt/DefWindowProc.h"

@@ -1,3 +1,6 @@
+// A window object on Win32: bound by our procedure in front of the window's own; the
+// default handling is the window's own procedure (its calls on the handle are
+// ui/common/CWndCalls.cpp).
 #include "ui/CWnd.h"
 
 #include "ui/win32/WindowBinding.h"
