@@ -25,7 +25,7 @@
 #include "kernel/KernelTesting.h"
 #include "kernel/testing/LineModel.h"
 #include "ui/CProgressCtrl.h"
-#include "ui/TestSeams.h"
+#include "ui/testing/TestSeams.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "kernel/KernelTesting.h"
 #include "panel/CKorvantoDlg.h"
 #include "ui/CWinApp.h"
-#include "ui/TestSeams.h"
+#include "ui/testing/TestSeams.h"
 
 extern "C" int LLVMFuzzerRunDriver(int* argc, char*** argv,
                                    int (*UserCb)(const uint8_t* Data, size_t Size));

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,73 +19,9 @@
 #include "res/IconData.h"
 #include "res/VersionInfo.h"
 #include "res/resource.h"
+#include "res/tools/XpmImage.h"
 
 namespace {
-
-struct Rgba {
-    std::uint8_t r, g, b, a;
-};
-
-struct Bitmap {
-    int cx = 0;
-    int cy = 0;
-    std::vector<Rgba> pixels; // row by row from the top
-};
-
-// --- XPM (as the resources hold it: "#RRGGBB" or "None" colours) ------------------
-
-bool ParseColour(const std::string& value, Rgba& out) {
-    if (value == "None") {
-        out = {0, 0, 0, 0};
-        return true;
-    }
-    if (value.size() != 7 || value[0] != '#')
-        return false;
-    char* end = nullptr;
-    unsigned long rgb = std::strtoul(value.c_str() + 1, &end, 16);
-    if (*end != '\0')
-        return false;
-    out = {std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb), 255};
-    return true;
-}
-
-bool ParseXpm(const char* const* xpm, Bitmap& bmp, std::string& error) {
-    int nColours = 0, nChars = 0;
-    if (std::sscanf(xpm[0], "%d %d %d %d", &bmp.cx, &bmp.cy, &nColours, &nChars) != 4 ||
-        nChars < 1 || bmp.cx < 1 || bmp.cy < 1) {
-        error = "bad XPM header";
-        return false;
-    }
-    std::map<std::string, Rgba> palette;
-    for (int i = 0; i < nColours; ++i) {
-        std::string line = xpm[1 + i];
-        std::istringstream rest(line.size() > size_t(nChars) ? line.substr(nChars) : "");
-        std::string kind, value;
-        rest >> kind >> value;
-        Rgba colour{};
-        if (line.size() <= size_t(nChars) || kind != "c" || !ParseColour(value, colour)) {
-            error = "bad XPM colour line: " + line;
-            return false;
-        }
-        palette[line.substr(0, nChars)] = colour;
-    }
-    for (int y = 0; y < bmp.cy; ++y) {
-        std::string row = xpm[1 + nColours + y];
-        if (row.size() != size_t(bmp.cx * nChars)) {
-            error = "XPM row of the wrong length";
-            return false;
-        }
-        for (int x = 0; x < bmp.cx; ++x) {
-            auto it = palette.find(row.substr(size_t(x * nChars), size_t(nChars)));
-            if (it == palette.end()) {
-                error = "XPM pixel with no colour";
-                return false;
-            }
-            bmp.pixels.push_back(it->second);
-        }
-    }
-    return true;
-}
 
 // --- PNG: RGBA, 8 bits, a zlib stream of stored (uncompressed) blocks ----------------
 
@@ -139,7 +74,8 @@ std::string Zlib(const std::string& raw) {
     return z;
 }
 
-std::string EncodePng(const Bitmap& bmp) {
+// The image as PNG; "None" is transparent black.
+std::string EncodePng(const XpmImage& bmp) {
     std::string header;
     PutBig32(header, std::uint32_t(bmp.cx));
     PutBig32(header, std::uint32_t(bmp.cy));
@@ -149,11 +85,12 @@ std::string EncodePng(const Bitmap& bmp) {
     for (int y = 0; y < bmp.cy; ++y) {
         raw += '\0'; // filter type none
         for (int x = 0; x < bmp.cx; ++x) {
-            const Rgba& p = bmp.pixels[size_t(y * bmp.cx + x)];
-            raw += char(p.r);
-            raw += char(p.g);
-            raw += char(p.b);
-            raw += char(p.a);
+            const XpmImage::Pixel& p = bmp.pixels[size_t(y * bmp.cx + x)];
+            const std::uint32_t rgb = p.bTransparent ? 0 : p.rgb;
+            raw += char(rgb >> 16);
+            raw += char(rgb >> 8);
+            raw += char(rgb);
+            raw += char(p.bTransparent ? 0 : 255);
         }
     }
     std::string png = "\x89PNG\r\n\x1a\n";
@@ -178,10 +115,11 @@ int ExportIcon(int size, const std::string& outPath) {
         const IconImage& image = pGroup->pImages[i];
         if (image.cx != size || image.cy != size)
             continue;
-        Bitmap bmp;
-        std::string error;
-        if (!ParseXpm(image.xpm, bmp, error)) {
-            std::fprintf(stderr, "korvanto-resexport: %s\n", error.c_str());
+        XpmImage bmp;
+        try {
+            bmp = XpmImage::Read(image.xpm);
+        } catch (const XpmError& e) {
+            std::fprintf(stderr, "korvanto-resexport: %s\n", e.what());
             return 1;
         }
         if (!WriteFile(outPath, EncodePng(bmp))) {

@@ -15,9 +15,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -28,6 +26,7 @@
 #include "res/StringTable.h"
 #include "res/VersionInfo.h"
 #include "res/resource.h"
+#include "res/tools/XpmImage.h"
 
 namespace {
 
@@ -209,57 +208,27 @@ const std::uint32_t kPalette[16] = {
 
 constexpr int kTransparent = -1;
 
-// One image as palette indices, kTransparent where the mask leaves the pixel out.
-struct IndexedImage {
-    int cx = 0;
-    int cy = 0;
-    std::vector<int> pixels; // row by row from the top
-};
-
-int PaletteIndex(const std::string& value) {
-    if (value == "None")
+// The palette index of a colour of the image; kTransparent for "None".
+int PaletteIndex(const XpmImage::Pixel& pixel) {
+    if (pixel.bTransparent)
         return kTransparent;
-    char* end = nullptr;
-    const unsigned long rgb = std::strtoul(value.c_str() + 1, &end, 16);
-    if (value.size() != 7 || value[0] != '#' || *end != '\0')
-        throw DataError("bad XPM colour " + value);
     for (int i = 0; i < 16; ++i) {
-        if (kPalette[i] == rgb)
+        if (kPalette[i] == pixel.rgb)
             return i;
     }
-    throw DataError("colour " + value + " is not in the standard 16-colour palette");
+    char value[16];
+    std::snprintf(value, sizeof value, "#%06X", static_cast<unsigned>(pixel.rgb));
+    throw DataError(std::string("colour ") + value + " is not in the standard 16-colour palette");
 }
 
-IndexedImage ReadXpm(const IconImage& image) {
-    IndexedImage out;
-    int nColours = 0, nChars = 0;
-    if (std::sscanf(image.xpm[0], "%d %d %d %d", &out.cx, &out.cy, &nColours, &nChars) != 4 ||
-        nChars < 1 || out.cx != image.cx || out.cy != image.cy)
+// The image of the icon row, checked against what the row says of it.
+XpmImage ReadXpm(const IconImage& image) {
+    XpmImage xpm = XpmImage::Read(image.xpm);
+    if (xpm.cx != image.cx || xpm.cy != image.cy)
         throw DataError("bad XPM header");
-    if (image.nColors != 16 || out.cx > 255 || out.cy > 255)
+    if (image.nColors != 16 || xpm.cx > 255 || xpm.cy > 255)
         throw DataError("only 16-colour images up to 255 x 255 pixels are written");
-    std::map<std::string, int> colours;
-    for (int i = 0; i < nColours; ++i) {
-        const std::string line = image.xpm[1 + i];
-        std::istringstream rest(line.size() > size_t(nChars) ? line.substr(nChars) : "");
-        std::string kind, value;
-        rest >> kind >> value;
-        if (kind != "c")
-            throw DataError("bad XPM colour line: " + line);
-        colours[line.substr(0, nChars)] = PaletteIndex(value);
-    }
-    for (int y = 0; y < out.cy; ++y) {
-        const std::string row = image.xpm[1 + nColours + y];
-        if (row.size() != size_t(out.cx * nChars))
-            throw DataError("XPM row of the wrong length");
-        for (int x = 0; x < out.cx; ++x) {
-            auto it = colours.find(row.substr(size_t(x * nChars), size_t(nChars)));
-            if (it == colours.end())
-                throw DataError("XPM pixel with no colour");
-            out.pixels.push_back(it->second);
-        }
-    }
-    return out;
+    return xpm;
 }
 
 void PutLe(std::string& out, std::uint32_t value, int nBytes) {
@@ -270,7 +239,7 @@ void PutLe(std::string& out, std::uint32_t value, int nBytes) {
 // The image as an icon file holds it: BITMAPINFOHEADER (twice the height: colour
 // bits, then mask), the palette, the 4-bit colour rows and the 1-bit mask rows, both
 // from the bottom up and padded to 32 bits. Transparent pixels: mask 1, colour 0.
-std::string IconDib(const IndexedImage& image) {
+std::string IconDib(const XpmImage& image) {
     const int xorStride = (image.cx * 4 + 31) / 32 * 4;
     const int andStride = (image.cx + 31) / 32 * 4;
     std::string dib;
@@ -291,7 +260,7 @@ std::string IconDib(const IndexedImage& image) {
     for (int y = image.cy - 1; y >= 0; --y) {
         std::string colour(size_t(xorStride), '\0'), mask(size_t(andStride), '\0');
         for (int x = 0; x < image.cx; ++x) {
-            const int index = image.pixels[size_t(y * image.cx + x)];
+            const int index = PaletteIndex(image.pixels[size_t(y * image.cx + x)]);
             if (index == kTransparent)
                 mask[size_t(x / 8)] = char(mask[size_t(x / 8)] | (0x80 >> (x % 8)));
             else
@@ -306,7 +275,7 @@ std::string IconDib(const IndexedImage& image) {
 // An icon file (ICONDIR, one ICONDIRENTRY per image, the images) of one group.
 std::string IconFile(const IconGroup& group) {
     std::vector<std::string> dibs;
-    std::vector<IndexedImage> images;
+    std::vector<XpmImage> images;
     for (int i = 0; i < group.nImages; ++i) {
         images.push_back(ReadXpm(group.pImages[i]));
         dibs.push_back(IconDib(images.back()));

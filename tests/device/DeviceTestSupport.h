@@ -15,7 +15,7 @@
 
 #include "kernel/Kernel.h"
 #include "ui/CProgressCtrl.h"
-#include "ui/TestSeams.h"
+#include "ui/testing/TestSeams.h"
 
 using Bytes = std::vector<unsigned char>;
 

@@ -26,7 +26,7 @@
 
 #include "res/resource.h"
 #include "ui/CWinApp.h"
-#include "ui/TestSeams.h"
+#include "ui/testing/TestSeams.h"
 #include "ui/testing/QtAccess.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "tests/device/TempDir.h"
 #include "tests/panel/PanelTestSupport.h"
-#include "ui/TestSeams.h"
+#include "ui/testing/TestSeams.h"
 
 namespace {
 

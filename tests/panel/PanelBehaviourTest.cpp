@@ -11,7 +11,7 @@
 #include "tests/device/TempDir.h"
 #include "tests/panel/PanelTestSupport.h"
 #include "ui/CMenu.h"
-#include "ui/internal/Handles.h"
+#include "ui/qt/Handles.h"
 #include "ui/testing/QtAccess.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "tests/device/SimProcess.h"
 #include "tests/device/TempDir.h"
 #include "tests/panel/PanelTestSupport.h"
-#include "ui/TestSeams.h"
+#include "ui/testing/TestSeams.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "tests/device/DeviceTestSupport.h"
 #include "tests/device/TempDir.h"
 #include "tests/panel/PanelTestSupport.h"
-#include "ui/TestSeams.h"
+#include "ui/testing/TestSeams.h"
 
 namespace {
 

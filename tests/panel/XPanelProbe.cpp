@@ -10,7 +10,7 @@
 
 #include "res/resource.h"
 #include "ui/CWinApp.h"
-#include "ui/TestSeams.h"
+#include "ui/testing/TestSeams.h"
 #include "ui/testing/QtAccess.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "ui/CButton.h"
 #include "ui/CProgressCtrl.h"
-#include "ui/TestSeams.h"
+#include "ui/testing/TestSeams.h"
 #include "ui/testing/QtAccess.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "DialogTestSupport.h"
-#include "ui/TestSeams.h"
-#include "ui/internal/DialogBuilder.h"
-#include "ui/internal/Handles.h"
-#include "ui/internal/Window.h"
+#include "ui/testing/TestSeams.h"
+#include "ui/qt/DialogBuilder.h"
+#include "ui/qt/Handles.h"
+#include "ui/qt/Window.h"
 #include "ui/testing/QtAccess.h"
 
 namespace {

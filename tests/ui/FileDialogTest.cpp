@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "DialogTestSupport.h"
-#include "ui/TestSeams.h"
+#include "ui/testing/TestSeams.h"
 #include "ui/testing/QtAccess.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "ui/CWinApp.h"
 #include "ui/CWnd.h"
 #include "ui/MessageMap.h"
-#include "ui/TestSeams.h"
+#include "ui/testing/TestSeams.h"
 #include "ui/WinUser.h"
 #include "res/DialogTemplate.h"
 #include "res/IconData.h"

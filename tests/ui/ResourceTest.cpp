@@ -10,7 +10,7 @@
 #include "res/VersionInfo.h"
 #include "res/resource.h"
 #include "ui/CWinApp.h"
-#include "ui/internal/Handles.h"
+#include "ui/qt/Handles.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "panel/CKorvantoDlg.h"
 #include "res/resource.h"
 #include "ui/CDialog.h"
-#include "ui/internal/Translations.h"
+#include "ui/qt/Translations.h"
 #include "ui/testing/QtAccess.h"
 
 namespace {

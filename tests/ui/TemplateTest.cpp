@@ -12,8 +12,8 @@
 
 #include "DialogTestSupport.h"
 #include "res/DialogTemplate.h"
-#include "ui/TestSeams.h"
-#include "ui/internal/DialogBuilder.h"
+#include "ui/testing/TestSeams.h"
+#include "ui/qt/DialogBuilder.h"
 #include "ui/testing/QtAccess.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "kernel/CommandLine.h"
 #include "res/resource.h"
 #include "ui/Afx.h"
-#include "ui/TestSeams.h"
+#include "ui/testing/TestSeams.h"
 #include "ui/testing/QtAccess.h"
 
 namespace {

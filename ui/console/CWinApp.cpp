@@ -1,7 +1,7 @@
 // The application object on a terminal: there is no message loop to run.
 #include "ui/CWinApp.h"
 
-#include "ui/ProgramName.h"
+#include "ui/common/ProgramName.h"
 
 int CWinApp::Run() {
     return ExitInstance();

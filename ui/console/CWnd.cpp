@@ -30,10 +30,6 @@ HWND CWnd::Detach() {
     return hWnd;
 }
 
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    return ::SendMessageA(m_hWnd, message, wParam, lParam);
-}
-
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (!IsWindow(m_hWnd))
         return 0;

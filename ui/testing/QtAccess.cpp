@@ -1,6 +1,6 @@
 #include "ui/testing/QtAccess.h"
 
-#include "ui/internal/Window.h"
+#include "ui/qt/Window.h"
 
 QWidget* WidgetFromHandle(HWND hWnd) {
     ui_internal::Window* w = ui_internal::FindWindowRecord(hWnd);

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-#include "ui/internal/Startup.h"
-#include "ui/internal/Translations.h"
+#include "ui/qt/Startup.h"
+#include "ui/qt/Translations.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");

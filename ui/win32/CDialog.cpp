@@ -3,26 +3,14 @@
 // and enables the owner again before the window goes.
 #include "ui/CDialog.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include <commctrl.h>
 
-#include "ui/CWinApp.h"
+#include "ui/common/Centring.h"
 
 // Nothing to keep while the system's loop runs; its presence marks a run going on.
 struct CDialog::ModalState {};
-
-BEGIN_MESSAGE_MAP(CDialog, CWnd)
-ON_COMMAND(IDOK, OnOK)
-ON_COMMAND(IDCANCEL, OnCancel)
-END_MESSAGE_MAP()
-
-CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
-    : m_nIDHelp(nIDTemplate), m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd),
-      m_pModal(nullptr) {}
-
-CDialog::~CDialog() = default;
 
 namespace {
 
@@ -31,10 +19,6 @@ struct ModalStart {
     CDialog* pDialog;
     BOOL bCreatedHidden;
 };
-
-HWND TopLevelOf(HWND hWnd) {
-    return hWnd ? GetAncestor(hWnd, GA_ROOT) : nullptr;
-}
 
 // A dialog that its template creates hidden is shown centred over its owner (over the
 // screen's work area when it has none), and kept on that screen.
@@ -47,13 +31,9 @@ void CentreOverOwner(HWND hDlg) {
     HWND hOwner = GetWindow(hDlg, GW_OWNER);
     if (!hOwner || !IsWindowVisible(hOwner) || !GetWindowRect(hOwner, &area))
         area = monitor.rcWork;
-    LONG cx = dialog.right - dialog.left;
-    LONG cy = dialog.bottom - dialog.top;
-    LONG x = area.left + (area.right - area.left - cx) / 2;
-    LONG y = area.top + (area.bottom - area.top - cy) / 2;
-    x = std::max(monitor.rcWork.left, std::min(x, monitor.rcWork.right - cx));
-    y = std::max(monitor.rcWork.top, std::min(y, monitor.rcWork.bottom - cy));
-    SetWindowPos(hDlg, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    POINT at = ui_common::CentredOrigin(area, dialog.right - dialog.left,
+                                        dialog.bottom - dialog.top, &monitor.rcWork);
+    SetWindowPos(hDlg, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The system's dialog handling calls this for every message the window's own
@@ -100,16 +80,6 @@ DWORD TemplateStyle(const BYTE* pTemplate) {
 
 } // namespace
 
-// The parent's window, else the main window's (never the dialog itself).
-HWND CDialog::OwnerWindow() const {
-    if (m_pParentWnd)
-        return TopLevelOf(m_pParentWnd->m_hWnd);
-    CWnd* pMain = AfxGetApp()->m_pMainWnd;
-    if (pMain && pMain != this)
-        return TopLevelOf(pMain->m_hWnd);
-    return nullptr;
-}
-
 INT_PTR CDialog::DoModal() {
     HINSTANCE hInstance = GetModuleHandleA(nullptr);
     const BYTE* pTemplate = FindTemplate(hInstance, m_nIDTemplate);
@@ -126,31 +96,8 @@ INT_PTR CDialog::DoModal() {
     return nResult;
 }
 
-BOOL CDialog::OnInitDialog() {
-    UpdateData(FALSE);
-    return TRUE;
-}
-
 void CDialog::EndDialog(int nResult) {
     if (!m_pModal || !m_hWnd)
         return;
     ::EndDialog(m_hWnd, nResult);
-}
-
-BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
-    CDataExchange dx(this, bSaveAndValidate);
-    DoDataExchange(&dx);
-    return TRUE;
-}
-
-void CDialog::DoDataExchange(CDataExchange*) {}
-
-void CDialog::OnOK() {
-    if (!UpdateData(TRUE))
-        return;
-    EndDialog(IDOK);
-}
-
-void CDialog::OnCancel() {
-    EndDialog(IDCANCEL);
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/CWinApp.h"
+#include "ui/common/Owner.h"
 
 namespace {
 
@@ -33,22 +33,14 @@ LPCSTR WithoutDot(const CString& strExt) {
 
 } // namespace
 
-CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFileName,
-                         DWORD dwFlags, LPCSTR lpszFilter, CWnd* pParentWnd)
-    : m_bOpenFileDialog(bOpenFileDialog), m_strDefExt(lpszDefExt), m_strFileName(lpszFileName),
-      m_dwFlags(dwFlags), m_strFilter(lpszFilter), m_pParentWnd(pParentWnd) {}
-
-CFileDialog::~CFileDialog() = default;
-
 INT_PTR CFileDialog::DoModal() {
-    CWnd* pOwner = m_pParentWnd ? m_pParentWnd : AfxGetApp()->m_pMainWnd;
     std::string strFilters = FilterList(m_strFilter);
     std::vector<char> file(32768, '\0');
     lstrcpynA(file.data(), m_strFileName, static_cast<int>(file.size()));
 
     OPENFILENAMEA ofn{};
     ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = pOwner && pOwner->m_hWnd ? GetAncestor(pOwner->m_hWnd, GA_ROOT) : nullptr;
+    ofn.hwndOwner = ui_common::OwnerFor(m_pParentWnd);
     ofn.lpstrFilter = strFilters.empty() ? nullptr : strFilters.c_str();
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = file.data();
@@ -60,8 +52,4 @@ INT_PTR CFileDialog::DoModal() {
         return IDCANCEL;
     m_strPathName = file.data();
     return IDOK;
-}
-
-CString CFileDialog::GetPathName() const {
-    return m_strPathName;
 }

@@ -1,6 +1,6 @@
 #include "ui/CWinApp.h"
 
-#include "ui/ProgramName.h"
+#include "ui/common/ProgramName.h"
 
 std::string UiProgramName() {
     char szPath[MAX_PATH] = "";

@@ -1,5 +1,7 @@
 #include "ui/win32/WindowBinding.h"
 
+#include "ui/common/Owner.h"
+
 #include <map>
 #include <memory>
 
@@ -107,3 +109,11 @@ CWnd* TemporaryObject(HWND hWnd) {
 }
 
 } // namespace ui_win32
+
+namespace ui_common {
+
+HWND TopLevelOf(HWND hWnd) {
+    return hWnd ? GetAncestor(hWnd, GA_ROOT) : nullptr;
+}
+
+} // namespace ui_common
