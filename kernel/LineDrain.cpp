@@ -6,9 +6,13 @@
 // byte leaves the line idle for about a byte's time after each. Here the line's own
 // time is kept instead: the bytes cannot leave before the line has carried what was
 // written before them at its rate, and they are queued in the kernel until the driver
-// has taken them (TIOCOUTQ). A write returns once the kernel's queue is empty and at
-// most its last character is left to carry: the writer's next byte is then queued
-// before the line frees up, and a thread that wakes late does not leave the line idle.
+// has taken them (TIOCOUTQ). A write returns once its bytes are on their way as a
+// UART's transmit FIFO has them: none of them left in the kernel's queue (the UART or
+// the adapter holds them; a queue held by flow control is not on its way) and at most
+// 16 characters (a 16550's FIFO) of line time left to carry. The writer's next byte is
+// then queued long before the line frees up, so a thread that wakes up to about 16
+// character times late (133 ms at 1200 baud: an ordinary thread beside busy ones on a
+// loaded machine) does not leave the line idle.
 // Before a pacing wait (and before a port is closed) every port waits until its line
 // time has passed in full, and, where the UART's transmitter flag is read live, until
 // that flag says empty. A driver whose flag comes from an adapter's status packets
@@ -47,6 +51,8 @@ constexpr Duration kLongestSleep = milliseconds(100);
 // time.
 constexpr Duration kStallLimit = milliseconds(2000);
 constexpr int kStallChars = 32;
+// How far a write may return ahead of the line: a 16550's transmit FIFO.
+constexpr std::size_t kLeadChars = 16;
 
 std::atomic<KernelDrain> g_drain{KernelDrain::Fine};
 
@@ -156,8 +162,8 @@ int Stall(PortLine& port) {
     return ETIMEDOUT;
 }
 
-// Until the bytes are on their way: nothing of them queued, at most one character
-// of the line time left.
+// Until the bytes are on their way: the driver has taken them from the kernel's queue
+// and at most a FIFO's worth of line time is left.
 int DrainOnItsWay(PortLine& port) {
     StallWatch watch(port.charTime);
     for (;;) {
@@ -168,7 +174,7 @@ int DrainOnItsWay(PortLine& port) {
             return err;
         }
         NoteQueued(port, nQueued, now);
-        const TimePoint onItsWay = port.freeAt - port.charTime;
+        const TimePoint onItsWay = port.freeAt - Chars(kLeadChars, port.charTime);
         if (nQueued == 0 && now >= onItsWay)
             return 0;
         if (watch.Stalled(nQueued, now))

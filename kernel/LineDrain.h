@@ -9,8 +9,9 @@
 void KernelOpenLine(int fd);
 
 // nBytes were handed to the terminal fd from queuedAt on. Returns 0 once they are on
-// their way at the line rate: the kernel's queue holds none of them and the line has
-// at most one character of them left to carry. Or an errno value: the port's own
+// their way at the line rate, as in a UART's transmit FIFO: the kernel's queue holds
+// none of them and the line has at most 16 characters (a 16550's FIFO) of them left to
+// carry. Or an errno value: the port's own
 // error, or ETIMEDOUT when the queue stopped moving (what was still queued is then
 // dropped). A pseudo-terminal has no line: it returns at once.
 int KernelDrainLine(int fd, std::size_t nBytes, KernelClock::time_point queuedAt);

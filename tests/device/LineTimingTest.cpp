@@ -2,8 +2,8 @@
 // (1200 baud, 8N1: 8333 us a byte; kernel/testing/LineModel.h): bytes never reach the
 // device faster than the line carries them, the line is not left idle between the
 // bytes of a stream, a job moves on (to its next byte, its bar) only once what it
-// wrote is on its way, never more than one byte ahead of the line, and its pacing
-// waits begin only once the command's last byte has left the line.
+// wrote is on its way, never more than a 16550's FIFO (16 bytes) ahead of the line,
+// and its pacing waits begin only once the command's last byte has left the line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +32,7 @@ using std::chrono::duration_cast;
 using std::chrono::microseconds;
 
 const microseconds kCharTime(8333); // 10 bits at 1200 baud
+const int kLeadChars = 16;          // a write may return that far ahead: a 16550's FIFO
 
 // A pseudo-terminal whose far end stamps every byte with the time it arrived.
 class TimedPeer {
@@ -140,9 +141,9 @@ protected:
                        << " us before the line had carried the bytes";
         return ::testing::AssertionSuccess();
     }
-    // The job moves on once its bytes are on their way: at most one byte ahead.
+    // The job moves on once its bytes are on their way: at most a FIFO's worth ahead.
     ::testing::AssertionResult MovedOnOnlyOnceOnItsWay() const {
-        return NotAheadBy(steps, kCharTime);
+        return NotAheadBy(steps, kLeadChars * kCharTime);
     }
     // The pacing calls come only once the line is idle.
     ::testing::AssertionResult PacedOnlyOnceSent() const {
@@ -167,9 +168,10 @@ TEST_F(LineTiming, BlankTestKeepsTheLineBusyAtItsRate) {
 
     // A data byte (k from 3 on: the frame goes in one write) is written once the byte
     // before it is on its way, so it cannot reach the modelled device (which gets it
-    // as it is written) before the k - 1 bytes ahead of that one have crossed the line.
+    // as it is written) before all but a FIFO's worth of the k bytes ahead of it have
+    // crossed the line.
     for (std::size_t k = 3; k < arrivals.size(); ++k)
-        if (arrivals[k] - start < static_cast<int>(k - 1) * kCharTime) {
+        if (arrivals[k] - start < (static_cast<int>(k) - kLeadChars) * kCharTime) {
             ADD_FAILURE() << "byte " << k << " arrived after "
                           << duration_cast<microseconds>(arrivals[k] - start).count()
                           << " us, faster than the line carries it";
@@ -212,16 +214,18 @@ protected:
 };
 
 // Erase and lock bits show the bar only once their waits start, write and verify
-// set their last position right before them: the bar is never more than a byte
-// ahead of the line, and the first wait begins only once the command's last byte
-// has left.
+// set their last position right before them: the bar is never more than a FIFO's
+// worth of bytes ahead of the line, and the first wait begins only once the
+// command's last byte has left.
 TEST_P(PacingAfterTheLine, WaitsStartOnlyOnceTheLastByteHasLeft) {
     const PacedJob& job = std::get<0>(GetParam());
     const std::string image = dir.WriteFile("five.bin", {0x0A, 0x0D, 0x11, 0x13, 0x03});
     const Clock::time_point start = Clock::now();
     ASSERT_TRUE(job.run(*link, spy.Bar(), CString(image.c_str())));
-    EXPECT_GE(Clock::now() - start,
-              (job.nBytes - 1) * kCharTime + std::chrono::milliseconds(job.nWaits));
+    // Its waits come after the whole line time; without any, it ends once its last
+    // bytes are on their way.
+    const int nCarried = job.nWaits > 0 ? job.nBytes : job.nBytes - kLeadChars;
+    EXPECT_GE(Clock::now() - start, nCarried * kCharTime + std::chrono::milliseconds(job.nWaits));
     EXPECT_EQ(peer.Arrivals(job.nBytes).size(), static_cast<std::size_t>(job.nBytes));
     ASSERT_FALSE(steps.empty());
     EXPECT_TRUE(steps.back().idleAt.has_value());

@@ -22,6 +22,9 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::duration_cast;
 using std::chrono::microseconds;
 
+// A write may return this many characters ahead of the line: a 16550's transmit FIFO.
+constexpr int kLeadChars = 16;
+
 HANDLE OpenPort(const char* name) {
     return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
 }
@@ -121,8 +124,8 @@ protected:
 
 class LineTime : public ModelledLine, public ::testing::WithParamInterface<LineCase> {};
 
-// The writer is never more than a character ahead of the line; the pause after it
-// begins only once the line is idle.
+// The writer is never more than a FIFO's worth of characters ahead of the line; the
+// pause after it begins only once the line is idle.
 TEST_P(LineTime, WriteReturnsOnItsWayAndThePauseAfterTheLine) {
     const LineCase& c = GetParam();
     Open(c.kind, c.baud, c.stopBits);
@@ -130,23 +133,24 @@ TEST_P(LineTime, WriteReturnsOnItsWayAndThePauseAfterTheLine) {
     Read(2 * data.size());
     const microseconds charTime(1000000LL * c.bits / c.baud);
     const microseconds lineTime = c.nBytes * charTime;
+    const microseconds lead = kLeadChars * charTime;
 
     const Clock::time_point start = Clock::now();
     DWORD n = 0;
     ASSERT_TRUE(WriteFile(m_hPort, data.data(), static_cast<DWORD>(data.size()), &n, nullptr))
         << GetLastError();
     const Clock::time_point end = Clock::now();
-    EXPECT_GE(end - start, lineTime - charTime);
-    EXPECT_GE(end, IdleAt() - charTime) << "the writer ran ahead of the line";
+    EXPECT_GE(end - start, lineTime - lead);
+    EXPECT_GE(end, IdleAt() - lead) << "the writer ran ahead of the line";
     EXPECT_GE(PacingWait(), IdleAt()) << "the pause began before the line had carried it";
 
     // One byte a call, as the jobs write: each is on its way when the call returns.
     const Clock::time_point again = Clock::now();
     for (int i = 0; i < c.nBytes; ++i) {
         ASSERT_TRUE(WriteFile(m_hPort, data.data(), 1, &n, nullptr)) << "byte " << i;
-        ASSERT_GE(Clock::now(), IdleAt() - charTime) << "byte " << i;
+        ASSERT_GE(Clock::now(), IdleAt() - lead) << "byte " << i;
     }
-    EXPECT_GE(Clock::now() - again, lineTime - charTime);
+    EXPECT_GE(Clock::now() - again, lineTime - lead);
     EXPECT_GE(PacingWait(), IdleAt());
     EXPECT_EQ(m_peer.get().size(), 2 * data.size());
     DWORD dwError = 0;
@@ -154,10 +158,10 @@ TEST_P(LineTime, WriteReturnsOnItsWayAndThePauseAfterTheLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LineTime,
-                         ::testing::Values(LineCase{KernelLine::Uart, 1200, ONESTOPBIT, 10, 12},
-                                           LineCase{KernelLine::Adapter, 1200, ONESTOPBIT, 10, 12},
-                                           LineCase{KernelLine::Ftdi, 1200, ONESTOPBIT, 10, 12},
-                                           LineCase{KernelLine::FtdiBusy, 1200, ONESTOPBIT, 10, 12},
+                         ::testing::Values(LineCase{KernelLine::Uart, 1200, ONESTOPBIT, 10, 24},
+                                           LineCase{KernelLine::Adapter, 1200, ONESTOPBIT, 10, 24},
+                                           LineCase{KernelLine::Ftdi, 1200, ONESTOPBIT, 10, 24},
+                                           LineCase{KernelLine::FtdiBusy, 1200, ONESTOPBIT, 10, 24},
                                            LineCase{KernelLine::Uart, 2400, TWOSTOPBITS, 11, 24},
                                            LineCase{KernelLine::Ftdi, 2400, TWOSTOPBITS, 11, 24},
                                            LineCase{KernelLine::Adapter, 9600, ONESTOPBIT, 10,
