@@ -1,29 +1,34 @@
-#include "kernel/KernelPacing.h"
+#include "kernel/posix/KernelHooks.h"
 
-#include <memory>
 #include <mutex>
 
 namespace {
 
 std::mutex g_lock;
-std::shared_ptr<const std::function<void(const PacingCall&)>> g_spy;
+std::shared_ptr<const KernelHooks> g_hooks; // none: the program's case
 
 } // namespace
 
-void KernelSetPacingSpy(std::function<void(const PacingCall&)> spy) {
+std::shared_ptr<const KernelHooks> KernelCurrentHooks() {
     std::lock_guard<std::mutex> guard(g_lock);
-    if (spy)
-        g_spy = std::make_shared<const std::function<void(const PacingCall&)>>(std::move(spy));
-    else
-        g_spy.reset();
+    return g_hooks;
+}
+
+void KernelChangeHooks(const std::function<void(KernelHooks&)>& change) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto hooks =
+        g_hooks ? std::make_shared<KernelHooks>(*g_hooks) : std::make_shared<KernelHooks>();
+    change(*hooks);
+    g_hooks = std::move(hooks);
+}
+
+bool KernelFaultFires(KernelFault op) {
+    const std::shared_ptr<const KernelHooks> hooks = KernelCurrentHooks();
+    return hooks && hooks->faultFires && hooks->faultFires(op);
 }
 
 void KernelReportPacing(const PacingCall& call) {
-    std::shared_ptr<const std::function<void(const PacingCall&)>> spy;
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        spy = g_spy;
-    }
-    if (spy)
-        (*spy)(call); // outside the lock: the spy may call the binding itself
+    const std::shared_ptr<const KernelHooks> hooks = KernelCurrentHooks();
+    if (hooks && hooks->pacingSpy)
+        hooks->pacingSpy(call); // outside the lock: the spy may call the binding itself
 }

@@ -1,17 +1,10 @@
-#include "kernel/LineDriver.h"
+#include "kernel/posix/LineDriver.h"
 
-#include <mutex>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include "kernel/CTtyDriver.h"
-
-namespace {
-
-std::mutex g_lock;
-LineDriverSource g_source;
-
-} // namespace
+#include "kernel/posix/CTtyDriver.h"
+#include "kernel/posix/KernelHooks.h"
 
 bool KernelIsPseudoTerminal(int fd) {
     struct stat st;
@@ -24,15 +17,6 @@ bool KernelIsPseudoTerminal(int fd) {
 std::shared_ptr<CLineDriver> KernelLineDriver(int fd) {
     if (!KernelIsPseudoTerminal(fd))
         return std::make_shared<CTtyDriver>(fd);
-    LineDriverSource source;
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        source = g_source;
-    }
-    return source ? source(fd) : nullptr;
-}
-
-void KernelSetLineDriverSource(LineDriverSource source) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_source = std::move(source);
+    const std::shared_ptr<const KernelHooks> hooks = KernelCurrentHooks();
+    return hooks && hooks->lineDrivers ? hooks->lineDrivers(fd) : nullptr;
 }

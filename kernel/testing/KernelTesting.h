@@ -1,12 +1,13 @@
-// Test-only seams of the operating-system binding. Nothing in the program uses them.
+// Test-only seams of the operating-system binding, in korvanto_kernel_testing: the
+// switches for the hooks the binding calls (kernel/posix/KernelHooks.h). The program
+// never links them.
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "kernel/WinTypes.h"
-
-enum class KernelFault { CreateFile, GetCommState, SetCommState, WriteFile, ReadFile, CloseHandle };
+#include "kernel/posix/KernelHooks.h"
 
 // The nCall-th next call of that operation (1 = the very next) fails with dwError;
 // the real call is not made (a CloseHandle that fails this way leaves the object
@@ -18,23 +19,13 @@ void KernelClearFaults();
 // GetCommandLineA returns text from now on; nullptr: back to the process's own.
 void KernelOverrideCommandLine(LPCSTR text);
 
-// How WriteFile on a port waits for its bytes: Fine, the binding's own way; Kernel,
-// by the kernel's drain (tcdrain; on a modelled line, kernel/testing/LineModel.h, the
-// model's version of it), to compare with.
-enum class KernelDrain { Fine, Kernel };
+// How WriteFile on a port waits for its bytes (KernelDrain; on a modelled line,
+// kernel/testing/LineModel.h, the kernel's drain is the model's version of it).
 void KernelSetDrain(KernelDrain drain);
 
-// Sees the pacing operations as they are called: every CreateEventA (its name, empty
-// for none, manual or auto reset, initial state and the handle it returns), every
-// WaitForSingleObject (handle and time-out, seen before the wait) and every close of
-// an event by CloseHandle. {} turns the spy off.
-struct PacingCall {
-    enum class Kind { CreateEvent, Wait, CloseEvent };
-    Kind kind;
-    HANDLE h;
-    std::string name;
-    BOOL bManualReset;
-    BOOL bInitialState;
-    DWORD dwMilliseconds;
-};
+// Sees the pacing operations as they are called (PacingCall). {} turns the spy off.
 void KernelSetPacingSpy(std::function<void(const PacingCall&)> spy);
+
+// A source of stand-in drivers for pseudo-terminals (it may return nullptr for an fd
+// it does not take). {}: none, every pseudo-terminal is without a line again.
+void KernelSetLineDriverSource(LineDriverSource source);
