@@ -22,7 +22,7 @@
 
 #include "device/CDeviceLink.h"
 #include "kernel/Kernel.h"
-#include "kernel/KernelTesting.h"
+#include "kernel/testing/KernelTesting.h"
 #include "kernel/testing/LineModel.h"
 #include "ui/CProgressCtrl.h"
 #include "ui/testing/TestSeams.h"

@@ -20,7 +20,7 @@
 #include <cstring>
 #include <string>
 
-#include "kernel/KernelTesting.h"
+#include "kernel/testing/KernelTesting.h"
 #include "panel/CKorvantoDlg.h"
 #include "ui/CWinApp.h"
 #include "ui/testing/TestSeams.h"

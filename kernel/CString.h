@@ -8,7 +8,7 @@
 //
 // On Windows the encoding is the system's ANSI code page: a double-byte
 // character is its lead byte and the byte after it, and case follows the system's
-// own mapping (kernel/win32/CString.cpp).
+// own mapping (kernel/win32/CStringCase.cpp).
 #pragma once
 
 #include <string>

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "kernel/KernelTesting.h"
+#include "kernel/testing/KernelTesting.h"
 
 namespace {
 

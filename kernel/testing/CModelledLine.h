@@ -6,7 +6,7 @@
 #include <mutex>
 #include <utility>
 
-#include "kernel/LineDriver.h"
+#include "kernel/posix/LineDriver.h"
 #include "kernel/testing/LineModel.h"
 
 class CModelledLine : public CLineDriver {

@@ -5,9 +5,10 @@
 #include <memory>
 #include <mutex>
 
-#include "kernel/KernelFile.h"
-#include "kernel/KernelObject.h"
+#include "kernel/posix/KernelFile.h"
+#include "kernel/posix/KernelObject.h"
 #include "kernel/testing/CModelledLine.h"
+#include "kernel/testing/KernelTesting.h"
 
 namespace {
 

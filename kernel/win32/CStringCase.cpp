@@ -5,7 +5,7 @@
 // Case goes through the system's own mapping for the code page.
 #include "kernel/CString.h"
 
-#include "kernel/CStringChars.h"
+#include "kernel/common/CStringChars.h"
 
 size_t CharLengthAt(const std::string& s, size_t pos, std::mbstate_t&) {
     if (pos + 1 < s.size() && IsDBCSLeadByte(static_cast<BYTE>(s[pos])))

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "device/CDeviceLink.h"
-#include "kernel/KernelTesting.h"
+#include "kernel/testing/KernelTesting.h"
 #include "tests/device/DeviceTestSupport.h"
 #include "tests/device/TempDir.h"
 

@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "device/CDeviceLink.h"
-#include "kernel/KernelTesting.h"
+#include "kernel/testing/KernelTesting.h"
 #include "kernel/testing/LineModel.h"
 #include "tests/device/DeviceTestSupport.h"
 #include "tests/device/TempDir.h"

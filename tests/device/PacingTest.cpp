@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "device/CDeviceLink.h"
-#include "kernel/KernelTesting.h"
+#include "kernel/testing/KernelTesting.h"
 #include "tests/device/DeviceTestSupport.h"
 #include "tests/device/TempDir.h"
 

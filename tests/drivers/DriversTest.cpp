@@ -296,7 +296,10 @@ TEST_F(RealDriver, AdapterPulledOutMidWrite) {
         EXPECT_EQ(r.jobs[i].nResult, 0) << r.jobs[i].name;
     const std::vector<ReportBox> reports = r.Reports();
     ASSERT_EQ(reports.size(), 3u) << "reports:" << Describe(r.boxes);
-    EXPECT_TRUE(IsReport(reports[0], kByteFailed, EIO));
+    // The write that meets the adapter going: ENODEV while usb-serial still has the port
+    // but cannot hand the transfer to the device, EIO once the terminal is hung up.
+    EXPECT_TRUE(IsReport(reports[0], kByteFailed, EIO) || IsReport(reports[0], kByteFailed, ENODEV))
+        << "reports:" << Describe(r.boxes);
     EXPECT_LT(reports[0].sinceBarMovedMs, 2000) << "the adapter's absence taken for a stall";
     EXPECT_TRUE(IsReport(reports[1], kFrameFailed, EIO)) << "verify";
     EXPECT_TRUE(IsReport(reports[2], kFrameFailed, EIO)) << "lock bits";

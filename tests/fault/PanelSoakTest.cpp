@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "kernel/KernelTesting.h"
+#include "kernel/testing/KernelTesting.h"
 #include "panel/CKorvantoDlg.h"
 #include "tests/fault/FaultSupport.h"
 #include "ui/CWinApp.h"

@@ -7,9 +7,9 @@
 #include <termios.h>
 
 #include "KernelTestSupport.h"
-#include "kernel/CommState.h"
+#include "kernel/posix/CommState.h"
 #include "kernel/Kernel.h"
-#include "kernel/SerialPort.h"
+#include "kernel/posix/SerialPort.h"
 
 namespace {
 

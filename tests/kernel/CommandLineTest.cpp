@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "kernel/CommandLine.h"
-#include "kernel/KernelTesting.h"
+#include "kernel/testing/KernelTesting.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "KernelTestSupport.h"
 #include "kernel/Kernel.h"
-#include "kernel/KernelTesting.h"
+#include "kernel/testing/KernelTesting.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "KernelTestSupport.h"
 #include "kernel/Kernel.h"
-#include "kernel/PortLock.h"
+#include "kernel/posix/PortLock.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "KernelTestSupport.h"
 #include "kernel/Kernel.h"
-#include "kernel/SerialPort.h"
+#include "kernel/posix/SerialPort.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "kernel/KernelTesting.h"
+#include "kernel/testing/KernelTesting.h"
 #include "ui/testing/QtAccess.h"
 
 std::string BoxNames(unsigned boxes) {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "device/CDeviceLink.h"
-#include "kernel/KernelTesting.h"
+#include "kernel/testing/KernelTesting.h"
 #include "tests/device/DeviceTestSupport.h"
 #include "tests/device/TempDir.h"
 #include "tests/panel/PanelTestSupport.h"

@@ -1,4 +1,4 @@
-#include "kernel/CTtyDriver.h"
+#include "kernel/posix/CTtyDriver.h"
 
 #include <cerrno>
 #include <sys/ioctl.h>

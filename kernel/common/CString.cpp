@@ -1,13 +1,13 @@
 // CString on a std::string of bytes in the platform's multi-byte encoding.
 //
 // Searches and trims walk the text character by character, as the platform's
-// encoding divides it (kernel/CStringChars.h); nothing is ever skipped or lost.
+// encoding divides it (kernel/common/CStringChars.h); nothing is ever skipped or lost.
 #include "kernel/CString.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "kernel/CStringChars.h"
+#include "kernel/common/CStringChars.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "kernel/KernelObject.h"
+#include "kernel/posix/KernelObject.h"
 
 class CFileObject : public CKernelObject {
 public:

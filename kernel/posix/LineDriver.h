@@ -1,10 +1,10 @@
 // Internal to the binding: what the drain reads of a serial port's driver.
 //
-// The drain (kernel/LineDrain.cpp) asks a port's driver three things: how many bytes
+// The drain (kernel/posix/LineDrain.cpp) asks a port's driver three things: how many bytes
 // the kernel still queues for it (TIOCOUTQ), whether its transmitter is empty
 // (TIOCSERGETLSR, where the driver answers) and how that answer follows the line. A
 // test-only library may stand in for the driver of a pseudo-terminal, which has no line
-// of its own (KernelSetLineDriverSource); the program never installs one.
+// of its own (kernel/testing/); the program never installs one.
 #pragma once
 
 #include <chrono>
@@ -46,7 +46,6 @@ std::shared_ptr<CLineDriver> KernelLineDriver(int fd);
 // Unix98 and BSD pseudo-terminal slaves.
 bool KernelIsPseudoTerminal(int fd);
 
-// Test seam: a source of stand-in drivers for pseudo-terminals (it may return nullptr
-// for an fd it does not take). {}: none, every pseudo-terminal is without a line again.
+// A source of stand-in drivers for pseudo-terminals, set only by the test-only library
+// (kernel/posix/KernelHooks.h); it may return nullptr for an fd it does not take.
 using LineDriverSource = std::function<std::shared_ptr<CLineDriver>(int fd)>;
-void KernelSetLineDriverSource(LineDriverSource source);

@@ -16,10 +16,10 @@
 #include <string>
 #include <time.h>
 
-#include "kernel/KernelError.h"
-#include "kernel/KernelObject.h"
-#include "kernel/KernelPacing.h"
-#include "kernel/LineDrain.h"
+#include "kernel/posix/KernelError.h"
+#include "kernel/posix/KernelObject.h"
+#include "kernel/posix/KernelHooks.h"
+#include "kernel/posix/LineDrain.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kernel/PortLock.h"
+#include "kernel/posix/PortLock.h"
 
 #include <cerrno>
 #include <climits>

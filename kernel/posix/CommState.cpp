@@ -11,11 +11,11 @@
 #include <memory>
 #include <termios.h>
 
-#include "kernel/CommState.h"
-#include "kernel/KernelError.h"
-#include "kernel/KernelFaults.h"
-#include "kernel/KernelFile.h"
-#include "kernel/SerialPort.h"
+#include "kernel/posix/CommState.h"
+#include "kernel/posix/KernelError.h"
+#include "kernel/posix/KernelHooks.h"
+#include "kernel/posix/KernelFile.h"
+#include "kernel/posix/SerialPort.h"
 
 namespace {
 

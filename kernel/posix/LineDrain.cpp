@@ -19,7 +19,7 @@
 // (ftdi_sio) is not asked: that flag lags by up to a status period, or never clears.
 // A line stalls when its queue does not move (flow control that is never released,
 // an adapter that hangs): the write fails then instead of holding the program.
-#include "kernel/LineDrain.h"
+#include "kernel/posix/LineDrain.h"
 
 #include <algorithm>
 #include <atomic>
@@ -32,8 +32,8 @@
 #include <time.h>
 #include <vector>
 
-#include "kernel/CommState.h"
-#include "kernel/KernelTesting.h"
+#include "kernel/posix/CommState.h"
+#include "kernel/posix/KernelHooks.h"
 
 namespace {
 
@@ -54,8 +54,6 @@ constexpr int kStallChars = 32;
 // How far a write may return ahead of the line: a 16550's transmit FIFO.
 constexpr std::size_t kLeadChars = 16;
 
-std::atomic<KernelDrain> g_drain{KernelDrain::Fine};
-
 // What the binding knows of an open port's line.
 struct PortLine {
     std::mutex lock; // one drain at a time on a port
@@ -66,6 +64,12 @@ struct PortLine {
     std::atomic<bool> bPending{false};
     int keptError = 0; // found after the write that queued the bytes had returned
 };
+
+// The binding's own drain, unless a test asks for the kernel's to compare with.
+KernelDrain Drain() {
+    const std::shared_ptr<const KernelHooks> hooks = KernelCurrentHooks();
+    return hooks ? hooks->drain : KernelDrain::Fine;
+}
 
 std::mutex g_portsLock;
 std::map<int, std::shared_ptr<PortLine>> g_ports;
@@ -233,7 +237,7 @@ int KernelDrainLine(int fd, std::size_t nBytes, KernelClock::time_point queuedAt
     std::shared_ptr<PortLine> port = PortOf(fd);
     std::lock_guard<std::mutex> guard(port->lock);
     if (!port->driver) // a pseudo-terminal: no line, nothing to wait for
-        return g_drain == KernelDrain::Kernel && ::tcdrain(fd) != 0 ? errno : 0;
+        return Drain() == KernelDrain::Kernel && ::tcdrain(fd) != 0 ? errno : 0;
     termios t;
     if (::tcgetattr(fd, &t) != 0)
         return errno;
@@ -242,7 +246,7 @@ int KernelDrainLine(int fd, std::size_t nBytes, KernelClock::time_point queuedAt
     port->freeAt = std::max(port->freeAt, queuedAt) + Chars(nBytes, port->charTime);
     port->nLastQueued = nBytes;
     port->bPending = true;
-    if (g_drain == KernelDrain::Fine)
+    if (Drain() == KernelDrain::Fine)
         return DrainOnItsWay(*port);
     port->bPending = false;
     return port->driver->KernelDrain();
@@ -275,8 +279,4 @@ int KernelCloseLine(int fd) {
     std::lock_guard<std::mutex> guard(port->lock);
     DrainFully(*port);
     return port->keptError;
-}
-
-void KernelSetDrain(KernelDrain drain) {
-    g_drain = drain;
 }

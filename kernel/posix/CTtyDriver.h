@@ -1,7 +1,7 @@
 // Internal to the binding: a serial port's real driver, as the drain reads it.
 #pragma once
 
-#include "kernel/LineDriver.h"
+#include "kernel/posix/LineDriver.h"
 
 class CTtyDriver : public CLineDriver {
 public:

@@ -16,7 +16,7 @@
 #include <langinfo.h>
 #include <string>
 
-#include "kernel/KernelError.h"
+#include "kernel/posix/KernelError.h"
 
 namespace {
 

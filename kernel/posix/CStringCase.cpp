@@ -6,7 +6,7 @@
 #include <climits>
 #include <cwctype>
 
-#include "kernel/CStringChars.h"
+#include "kernel/common/CStringChars.h"
 
 size_t CharLengthAt(const std::string& s, size_t pos, std::mbstate_t& state) {
     size_t n = std::mbrlen(s.data() + pos, s.size() - pos, &state);

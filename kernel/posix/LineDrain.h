@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "kernel/LineDriver.h"
+#include "kernel/posix/LineDriver.h"
 
 // The terminal fd was opened as a port: its line starts idle, with its driver.
 void KernelOpenLine(int fd);

@@ -1,9 +1,10 @@
-#include "kernel/KernelFaults.h"
+// Test-only: injected faults, seen by the binding through its fault hook.
+#include "kernel/testing/KernelTesting.h"
 
 #include <mutex>
 #include <vector>
 
-#include "kernel/KernelError.h"
+#include "kernel/posix/KernelError.h"
 
 namespace {
 
@@ -16,21 +17,7 @@ struct PendingFault {
 std::mutex g_lock;
 std::vector<PendingFault> g_faults;
 
-} // namespace
-
-void KernelInjectFault(KernelFault op, DWORD dwError, int nCall) {
-    if (nCall < 1)
-        nCall = 1;
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_faults.push_back({op, dwError, nCall});
-}
-
-void KernelClearFaults() {
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_faults.clear();
-}
-
-bool KernelFaultFires(KernelFault op) {
+bool FaultFires(KernelFault op) {
     bool fires = false;
     DWORD dwError = 0;
     {
@@ -49,4 +36,21 @@ bool KernelFaultFires(KernelFault op) {
     if (fires)
         KernelFail(dwError);
     return fires;
+}
+
+} // namespace
+
+void KernelInjectFault(KernelFault op, DWORD dwError, int nCall) {
+    if (nCall < 1)
+        nCall = 1;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_faults.push_back({op, dwError, nCall});
+    }
+    KernelChangeHooks([](KernelHooks& hooks) { hooks.faultFires = FaultFires; });
+}
+
+void KernelClearFaults() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_faults.clear();
 }

@@ -1,4 +1,4 @@
-#include "kernel/KernelObject.h"
+#include "kernel/posix/KernelObject.h"
 
 #include <map>
 #include <mutex>

@@ -8,11 +8,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "kernel/KernelError.h"
-#include "kernel/KernelFaults.h"
-#include "kernel/KernelFile.h"
-#include "kernel/LineDrain.h"
-#include "kernel/SerialPort.h"
+#include "kernel/posix/KernelError.h"
+#include "kernel/posix/KernelHooks.h"
+#include "kernel/posix/KernelFile.h"
+#include "kernel/posix/LineDrain.h"
+#include "kernel/posix/SerialPort.h"
 
 namespace {
 

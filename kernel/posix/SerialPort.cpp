@@ -1,4 +1,4 @@
-#include "kernel/SerialPort.h"
+#include "kernel/posix/SerialPort.h"
 
 #include <cctype>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "kernel/PortLock.h"
+#include "kernel/posix/PortLock.h"
 
 namespace {
 

@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "kernel/KernelTesting.h"
+#include "kernel/posix/KernelHooks.h"
 
 namespace {
 
 std::mutex g_lock;
-std::unique_ptr<std::string> g_line;     // from the arguments, once known
-std::unique_ptr<std::string> g_override; // a test's text
+std::unique_ptr<std::string> g_line; // from the arguments, once known
 // Lines handed out before being replaced stay valid to the end of the process.
 std::vector<std::unique_ptr<std::string>> g_retired;
 
@@ -64,15 +63,11 @@ void KernelInitCommandLine(int argc, char** argv) {
 }
 
 LPSTR GetCommandLineA() {
+    const std::shared_ptr<const KernelHooks> hooks = KernelCurrentHooks();
+    if (hooks && hooks->commandLine)
+        return const_cast<LPSTR>(hooks->commandLine);
     std::lock_guard<std::mutex> guard(g_lock);
-    if (g_override)
-        return g_override->data();
     if (!g_line)
         g_line = std::make_unique<std::string>(Join(ArgumentsOfProcess()));
     return g_line->data();
-}
-
-void KernelOverrideCommandLine(LPCSTR text) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    Replace(g_override, text ? std::make_unique<std::string>(text) : nullptr);
 }
