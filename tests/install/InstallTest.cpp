@@ -198,13 +198,18 @@ TEST_P(InstalledIcon, IsTheProgramsIconPixelForPixel) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, InstalledIcon, testing::Values(16, 32));
 
+// man renders an installed manual page without a roff warning.
+void ExpectRendersWithoutWarnings(const std::string& page) {
+    if (!HaveTool("man"))
+        return;
+    CommandResult shown =
+        RunShell("MANWIDTH=80 man --warnings -l " + Quote(page) + " 2>&1 >/dev/null");
+    EXPECT_EQ(shown.output, "") << "roff warnings in " << page;
+}
+
 TEST_F(InstalledTree, ManualPageRendersCleanlyWithTheCommandLineAndThePorts) {
     std::string page = Installed("share/man/man1/korvanto.1");
-    if (HaveTool("man")) {
-        CommandResult shown =
-            RunShell("MANWIDTH=80 man --warnings -l " + Quote(page) + " 2>&1 >/dev/null");
-        EXPECT_EQ(shown.output, "") << "roff warnings";
-    }
+    ExpectRendersWithoutWarnings(page);
     std::string text = ReadText(page);
     const char* const kMentioned[] = {
         "/COM1",
@@ -233,11 +238,7 @@ TEST_F(InstalledTree, ManualPageRendersCleanlyWithTheCommandLineAndThePorts) {
 
 TEST_F(InstalledTree, CliManualPageRendersCleanlyWithEveryOptionAndStatus) {
     std::string page = Installed("share/man/man1/korvanto-cli.1");
-    if (HaveTool("man")) {
-        CommandResult shown =
-            RunShell("MANWIDTH=80 man --warnings -l " + Quote(page) + " 2>&1 >/dev/null");
-        EXPECT_EQ(shown.output, "") << "roff warnings";
-    }
+    ExpectRendersWithoutWarnings(page);
     std::string text = ReadText(page);
     const char* const kMentioned[] = {
         "\\-\\-port",   "\\-\\-test",       "\\-\\-erase", "\\-\\-blank",

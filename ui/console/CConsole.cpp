@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "ui/console/ConsoleTerminal.h"
+#include "kernel/ConsoleApi.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// What the terminal binding needs of the platform, one small file per platform:
-// whether a standard stream is a terminal, catching the signals that end a run, and
-// waiting for the user's Enter in a way that such a signal ends.
+// The terminal, as the terminal binding of the windowing services needs it: whether a
+// standard stream is a terminal, catching the signals that end a run, and waiting for
+// the user's Enter in a way that such a signal ends.
 #pragma once
 
 // nStream: 0 standard input, 1 standard output, 2 standard error.

@@ -1,5 +1,5 @@
 // Windows: the C runtime's _isatty and signal; the console's line input.
-#include "ui/console/ConsoleTerminal.h"
+#include "kernel/ConsoleApi.h"
 
 #include <csignal>
 #include <io.h>

@@ -1,5 +1,5 @@
 // POSIX: isatty, sigaction, read.
-#include "ui/console/ConsoleTerminal.h"
+#include "kernel/ConsoleApi.h"
 
 #include <csignal>
 #include <initializer_list>
