@@ -50,7 +50,10 @@ wine_env_start() {
   wine_server_start || return 1
 
   if [ "${2:-}" != --keep-display ]; then
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$wine_env_dir.display" \
+    # -noreset: the display outlives its clients. Without it the server resets each time
+    # a test's last window goes, and a client of the next test that connects meanwhile
+    # (openbox, a probe) is refused the display.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$wine_env_dir.display" \
       >"$wine_env_dir.xvfb.log" 2>&1 &
     wine_xvfb_pid=$!
     for _ in $(seq 100); do [ -s "$wine_env_dir.display" ] && break; sleep 0.1; done
