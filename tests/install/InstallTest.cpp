@@ -237,6 +237,9 @@ TEST_F(InstalledTree, ManualPageRendersCleanlyWithTheCommandLineAndThePorts) {
         "dialout",
         "ModemManager",
         "brltty",
+        "60\\-korvanto.rules",
+        "Die Schnittstelle ist belegt von picocom (PID 4711).",
+        "Der USB\\-Adapter ist nicht eingesteckt",
     };
     for (const char* pszText : kMentioned)
         EXPECT_NE(text.find(pszText), std::string::npos) << pszText;
@@ -251,10 +254,26 @@ TEST_F(InstalledTree, CliManualPageRendersCleanlyWithEveryOptionAndStatus) {
     ExpectRendersWithoutWarnings(page);
     std::string text = ReadText(page);
     const char* const kMentioned[] = {
-        "\\-\\-port",   "\\-\\-test",       "\\-\\-erase", "\\-\\-blank",
-        "\\-\\-write",  "\\-\\-verify",     "\\-\\-lock",  "\\-\\-yes",
-        "\\-\\-quiet",  "\\-\\-force",      "\\-\\-help",  "\\-\\-version",
-        "KORVANTO_COM", "COM2\t/dev/ttyS1", "srec_cat",    ".SH EXIT STATUS",
+        "\\-\\-port",
+        "\\-\\-test",
+        "\\-\\-erase",
+        "\\-\\-blank",
+        "\\-\\-write",
+        "\\-\\-verify",
+        "\\-\\-lock",
+        "\\-\\-yes",
+        "\\-\\-quiet",
+        "\\-\\-force",
+        "\\-\\-help",
+        "\\-\\-version",
+        "KORVANTO_COM",
+        "COM2\t/dev/ttyS1",
+        "srec_cat",
+        ".SH EXIT STATUS",
+        // a refused port: the access the udev rule gives, and the cause after the system's text
+        "60\\-korvanto.rules",
+        "sudo adduser $USER dialout",
+        "Die Schnittstelle ist belegt von picocom (PID 4711).",
     };
     for (const char* pszText : kMentioned)
         EXPECT_NE(text.find(pszText), std::string::npos) << pszText;
