@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -258,6 +259,40 @@ std::string RefusalTextAsNobody() {
     int status = -1;
     ::waitpid(pid, &status, 0);
     return said;
+}
+
+// A program of another user (root here, as ModemManager is) that holds the port with
+// TIOCEXCL: an ordinary user may not see it, and is told of it as a possibility.
+TEST_F(PortRefusal, HolderOfAnotherUserIsNamedAsAPossibility) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to be the other user";
+    ASSERT_EQ(::chmod(m_pty.path().c_str(), 0666), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        for (int fd = 0; fd < 1024; ++fd)
+            if (fd != ready[1])
+                ::close(fd);
+        const int port = ::open(m_pty.path().c_str(), O_RDWR | O_NOCTTY);
+        if (port < 0 || ::ioctl(port, TIOCEXCL) != 0)
+            ::_exit(1);
+        (void)!::write(ready[1], "r", 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char c = 0;
+    const bool bHolding = ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+    const std::string said = bHolding ? RefusalTextAsNobody() : "";
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ASSERT_TRUE(bHolding);
+    EXPECT_EQ(said, std::to_string(EBUSY) + " " +
+                        Expected(EBUSY, m_pty.path(),
+                                 std::string("Die Schnittstelle ist vermutlich belegt ") +
+                                     kOtherUser + "."));
 }
 
 TEST_P(PortRefusalPermission, NamesTheGroupAndTheWaysIn) {
