@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -108,12 +110,28 @@ std::vector<std::string> HolderCommand(const std::string& name, const std::strin
     return {"socat", "-u", "OPEN:" + path, "STDOUT"}; // a terminal program on the port
 }
 
+const char* const kBrlttySays = " brltty läuft und nimmt USB-Seriell-Adapter für Braillezeilen "
+                                "in Beschlag (ohne Braillezeile: „sudo apt-get remove brltty“).";
+
+// Whether a process named brltty runs on this machine.
+bool BrlttyRuns() {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "brltty")
+            return true;
+    }
+    return false;
+}
+
 // "Die Schnittstelle ist belegt von ..." as this process would say it: root sees every
-// holder; an ordinary user is told of other users' programs as a possibility.
-std::string BusyCause(const std::string& holders) {
+// holder; an ordinary user is told of other users' programs as a possibility; a machine
+// that runs brltty (a desktop with braille support) hears of it.
+std::string BusyCause(const std::string& holders, bool bBrltty = BrlttyRuns()) {
     return "Die Schnittstelle ist belegt von " + holders +
            (::geteuid() == 0 ? std::string(".")
-                             : std::string(", vielleicht auch ") + kOtherUser + ".");
+                             : std::string(", vielleicht auch ") + kOtherUser + ".") +
+           (bBrltty ? kBrlttySays : "");
 }
 
 class PortRefusal : public ::testing::Test {
@@ -183,7 +201,9 @@ TEST_F(PortRefusal, RunningBrlttyIsPointedOut) {
     Program holder(HolderCommand("sh", m_pty.path()));
     ASSERT_TRUE(holder.Holds(m_pty.path()));
     const std::string named = "sh (PID " + std::to_string(holder.pid()) + ")";
-    ExpectRefused(EBUSY, BusyCause(named));
+    if (BrlttyRuns())
+        GTEST_SKIP() << "brltty runs on this machine: the port cannot be refused without it";
+    ExpectRefused(EBUSY, BusyCause(named, false));
 
     // A process of this test that calls itself brltty, holding nothing of the port.
     int ready[2];
@@ -200,9 +220,7 @@ TEST_F(PortRefusal, RunningBrlttyIsPointedOut) {
     const bool bStarted = ::read(ready[0], &c, 1) == 1;
     ::close(ready[0]);
     ASSERT_TRUE(bStarted);
-    ExpectRefused(EBUSY, BusyCause(named) +
-                             " brltty läuft und nimmt USB-Seriell-Adapter für Braillezeilen in "
-                             "Beschlag (ohne Braillezeile: „sudo apt-get remove brltty“).");
+    ExpectRefused(EBUSY, BusyCause(named, true));
     ::kill(brltty, SIGKILL);
     ::waitpid(brltty, nullptr, 0);
 }
@@ -292,7 +310,7 @@ TEST_F(PortRefusal, HolderOfAnotherUserIsNamedAsAPossibility) {
     EXPECT_EQ(said, std::to_string(EBUSY) + " " +
                         Expected(EBUSY, m_pty.path(),
                                  std::string("Die Schnittstelle ist vermutlich belegt ") +
-                                     kOtherUser + "."));
+                                     kOtherUser + "." + (BrlttyRuns() ? kBrlttySays : "")));
 }
 
 TEST_P(PortRefusalPermission, NamesTheGroupAndTheWaysIn) {
