@@ -22,6 +22,7 @@ namespace {
 
 thread_local DWORD t_dwLastError = ERROR_SUCCESS;
 thread_local std::string t_strDetail;
+thread_local std::string t_strCause;
 
 // text, in the current locale's character set, in UTF-8. A byte that does not
 // convert becomes "?"; nothing else is lost.
@@ -103,15 +104,21 @@ DWORD Deliver(DWORD dwFlags, const std::string& text, LPSTR lpBuffer, DWORD nSiz
 void KernelFail(DWORD dwError) {
     t_dwLastError = dwError;
     t_strDetail.clear();
+    t_strCause.clear();
 }
 
-void KernelFailWithDetail(DWORD dwError, const std::string& detail) {
+void KernelFailWithDetail(DWORD dwError, const std::string& detail, const std::string& cause) {
     t_dwLastError = dwError;
     t_strDetail = detail;
+    t_strCause = cause;
 }
 
 std::string KernelErrorDetail(DWORD dwError) {
     return dwError == t_dwLastError ? t_strDetail : std::string();
+}
+
+std::string KernelErrorCause(DWORD dwError) {
+    return dwError == t_dwLastError ? t_strCause : std::string();
 }
 
 DWORD GetLastError() {
@@ -143,6 +150,9 @@ DWORD FormatMessageA(DWORD dwFlags, LPCVOID /*lpSource*/, DWORD dwMessageId, DWO
     const std::string detail = KernelErrorDetail(dwMessageId);
     if (!detail.empty())
         text += " (" + detail + ")";
+    const std::string cause = KernelErrorCause(dwMessageId);
+    if (!cause.empty())
+        text += "\n" + cause;
     return Deliver(dwFlags, text, lpBuffer, nSize);
 }
 

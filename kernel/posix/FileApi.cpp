@@ -12,6 +12,7 @@
 #include "kernel/posix/KernelHooks.h"
 #include "kernel/posix/KernelFile.h"
 #include "kernel/posix/LineDrain.h"
+#include "kernel/posix/PortRefusal.h"
 #include "kernel/posix/SerialPort.h"
 
 namespace {
@@ -56,7 +57,8 @@ HANDLE OpenPort(const std::string& path) {
     int fd = -1;
     bool bTerminal = false;
     if (int err = KernelOpenPort(path, fd, bTerminal)) {
-        KernelFailWithDetail(static_cast<DWORD>(err), path); // the user sees which device
+        // The user sees which device, and what the binding found out about the refusal.
+        KernelFailWithDetail(static_cast<DWORD>(err), path, KernelPortRefusalCause(err, path));
         return INVALID_HANDLE_VALUE;
     }
     if (bTerminal)
@@ -89,11 +91,15 @@ HANDLE OpenFile(const char* path, DWORD dwDesiredAccess, DWORD dwCreationDisposi
 }
 
 // A character device opened to be written (/dev/ttyUSB0, /dev/serial/by-id/...) is a
-// port named by its path, as the COMn names are; image files are only ever read.
+// port named by its path, as the COMn names are; image files are only ever read. So is
+// such a path that leads nowhere: an adapter that is not plugged in.
 bool IsPortPath(const char* path, DWORD dwDesiredAccess, DWORD dwCreationDisposition) {
     struct stat st;
-    return (dwDesiredAccess & GENERIC_WRITE) != 0 && dwCreationDisposition == OPEN_EXISTING &&
-           ::stat(path, &st) == 0 && S_ISCHR(st.st_mode);
+    if ((dwDesiredAccess & GENERIC_WRITE) == 0 || dwCreationDisposition != OPEN_EXISTING)
+        return false;
+    if (::stat(path, &st) != 0)
+        return errno == ENOENT;
+    return S_ISCHR(st.st_mode);
 }
 
 std::shared_ptr<CFileObject> LookupFile(HANDLE h) {

@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include "kernel/posix/PortHolders.h"
 
 namespace {
 
@@ -25,88 +25,6 @@ std::mutex g_lock;
 std::map<int, std::string>& HeldLocks() {
     static auto* held = new std::map<int, std::string>;
     return *held;
-}
-
-bool IsNumber(const char* s) {
-    if (*s == '\0')
-        return false;
-    for (; *s; ++s)
-        if (*s < '0' || *s > '9')
-            return false;
-    return true;
-}
-
-// The index of a Unix98 pseudo-terminal slave (majors 136..143), or -1.
-int PtyIndex(dev_t rdev) {
-    const unsigned m = major(rdev);
-    return m >= 136 && m <= 143 ? static_cast<int>((m - 136) * 256 + minor(rdev)) : -1;
-}
-
-// Whether the descriptor is the master of pseudo-terminal ptyIndex: /dev/ptmx, whose
-// fdinfo names the slave it belongs to ("tty-index:").
-bool IsMasterOf(const std::string& pid, const char* fd, const struct stat& st, int ptyIndex) {
-    if (ptyIndex < 0 || st.st_rdev != makedev(5, 2))
-        return false;
-    std::FILE* info = std::fopen(("/proc/" + pid + "/fdinfo/" + fd).c_str(), "re");
-    if (info == nullptr)
-        return false;
-    char line[128];
-    int index = -1;
-    while (index < 0 && std::fgets(line, sizeof line, info))
-        if (std::sscanf(line, "tty-index: %d", &index) != 1)
-            index = -1;
-    std::fclose(info);
-    return index == ptyIndex;
-}
-
-// What one process holds of the terminal rdev: its slave side, and for a
-// pseudo-terminal its master.
-struct Holding {
-    bool bTerminal = false;
-    bool bMaster = false;
-};
-
-Holding HoldingOf(const std::string& pid, dev_t rdev) {
-    Holding holding;
-    const std::string fdDir = "/proc/" + pid + "/fd";
-    DIR* fds = ::opendir(fdDir.c_str()); // another user's: not readable, not seen
-    if (fds == nullptr)
-        return holding;
-    const int ptyIndex = PtyIndex(rdev);
-    while (const dirent* fd = ::readdir(fds)) {
-        struct stat st;
-        if (!IsNumber(fd->d_name) || ::stat((fdDir + "/" + fd->d_name).c_str(), &st) != 0 ||
-            !S_ISCHR(st.st_mode))
-            continue;
-        if (st.st_rdev == rdev)
-            holding.bTerminal = true;
-        else if (IsMasterOf(pid, fd->d_name, st, ptyIndex))
-            holding.bMaster = true;
-    }
-    ::closedir(fds);
-    return holding;
-}
-
-// Whether a process other than this one has a descriptor on the character device rdev.
-// A process that also holds the master of that pseudo-terminal is the line's other
-// end (socat's bridge, a virtual null-modem cable), not a program competing for it.
-bool HeldByAnotherProcess(dev_t rdev) {
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr)
-        return false;
-    const std::string self = std::to_string(::getpid());
-    bool bHeld = false;
-    while (!bHeld) {
-        const dirent* pid = ::readdir(proc);
-        if (pid == nullptr)
-            break;
-        if (!IsNumber(pid->d_name) || self == pid->d_name)
-            continue;
-        const Holding holding = HoldingOf(pid->d_name, rdev);
-        bHeld = holding.bTerminal && !holding.bMaster;
-    }
-    ::closedir(proc);
-    return bHeld;
 }
 
 // The pid a lock file names: ten ASCII digits (blanks before them) and a line feed,
@@ -218,7 +136,7 @@ int KernelClaimPort(int fd, const std::string& path) {
     struct stat st;
     if (::fstat(fd, &st) != 0)
         return errno;
-    if (S_ISCHR(st.st_mode) && HeldByAnotherProcess(st.st_rdev))
+    if (S_ISCHR(st.st_mode) && KernelHeldByAnotherProcess(st.st_rdev))
         return EBUSY;
 
     const std::string lockPath = KernelPortLockPath(path);
@@ -232,6 +150,12 @@ int KernelClaimPort(int fd, const std::string& path) {
     (void)bHandlerSet;
     HeldLocks()[fd] = lockPath;
     return 0;
+}
+
+pid_t KernelPortLockOwner(const std::string& path) {
+    int err = 0;
+    const pid_t owner = LockOwner(KernelPortLockPath(path), err);
+    return owner > 0 && owner != ::getpid() && IsAlive(owner) ? owner : 0;
 }
 
 void KernelUnclaimPort(int fd) {

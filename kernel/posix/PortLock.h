@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 // For a terminal just opened as fd from path: EBUSY when another process holds the
 // same terminal open (a process that holds the master of that pseudo-terminal as well
@@ -25,3 +26,6 @@ void KernelUnclaimPort(int fd);
 // The lock file's path for a terminal's path: the folder, "LCK..", and the base name
 // of the device the path leads to (symbolic links followed).
 std::string KernelPortLockPath(const std::string& path);
+
+// The live process other than this one that the port's lock file names, or 0.
+pid_t KernelPortLockOwner(const std::string& path);

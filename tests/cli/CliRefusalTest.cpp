@@ -123,6 +123,7 @@ struct PortCase {
     const char* name;
     std::vector<std::string> args;
     std::vector<std::string> env;
+    const char* cause; // the line after the system's text, or "" for none
 };
 
 // Cases are named by their name alone.
@@ -130,10 +131,16 @@ void PrintTo(const PortCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+const char* const kById = "/dev/serial/by-id/usb-Korvanto_Test_Adapter_KT000000-if00-port0";
+
 const PortCase kPortCases[] = {
-    {"Com2LeadsNowhere", {"--erase"}, {"KORVANTO_COM2=/nonexistent/korvanto-com2"}},
-    {"DevicePathMissing", {"--port", "/dev/korvanto-no-such-tty", "--erase"}, {}},
-    {"DevicePathIsAFolder", {"--port", "/dev/", "--erase"}, {}},
+    {"Com2LeadsNowhere", {"--erase"}, {"KORVANTO_COM2=/nonexistent/korvanto-com2"}, ""},
+    {"DevicePathMissing", {"--port", "/dev/korvanto-no-such-tty", "--erase"}, {}, ""},
+    {"DevicePathIsAFolder", {"--port", "/dev/", "--erase"}, {}, ""},
+    {"AdapterNotPluggedIn",
+     {"--port", kById, "--erase"},
+     {},
+     "Der USB-Adapter ist nicht eingesteckt: „ls -l /dev/serial/by-id/“ zeigt die eingesteckten."},
 };
 
 class CliPort : public ::testing::TestWithParam<PortCase> {};
@@ -146,6 +153,13 @@ TEST_P(CliPort, UnopenablePortGivesStatus3AndTheLinksReport) {
                                0),
               0u)
         << result.err;
+    // The system's text, then the cause as the report's last line, if there is one.
+    const std::string cause = GetParam().cause;
+    if (!cause.empty())
+        EXPECT_TRUE(Holds(result.err, ")\n" + cause + "\n")) << result.err;
+    else
+        EXPECT_FALSE(Holds(result.err, "Schnittstelle ist") || Holds(result.err, "Adapter"))
+            << result.err;
     EXPECT_EQ(result.out, "");
 }
 

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <thread>
 
@@ -251,6 +253,65 @@ TEST_P(EachDriver, SecondOpenIsRefusedWhileARunHoldsThePort) {
 
 INSTANTIATE_TEST_SUITE_P(Guest, EachDriver, ::testing::Values(kUart, kFtdi),
                          [](const ::testing::TestParamInfo<Driver>& i) { return i.param.name; });
+
+// The properties that `udevadm test` lists for the device, as NAME -> value.
+std::map<std::string, std::string> UdevProperties(const std::string& output) {
+    std::map<std::string, std::string> properties;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos && eq > 0 &&
+            line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") == eq)
+            properties[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return properties;
+}
+
+// udev's own rules engine (the host's udevadm, run on the host's root) on the tty that
+// ftdi_sio made for QEMU's FT232B: the package's rule tags it for the user at the seat
+// and keeps ModemManager off it; without the rule neither is there. The guest's /run is
+// its own, so the rule goes where udev reads rules at run time, /run/udev/rules.d. (The
+// guest's shell runs outside the host's root: the shared folder is under /host there.)
+TEST_F(RealDriver, UdevRuleOpensTheFtdiAdapterToTheSeatAndKeepsModemManagerOff) {
+    const std::string rule = vm->SharedFolder() + "/60-korvanto.rules";
+    {
+        std::ifstream in(KORVANTO_UDEV_RULE, std::ios::binary);
+        std::ofstream(rule, std::ios::binary) << in.rdbuf();
+    }
+    const std::string installed = "/host/run/udev/rules.d/60-korvanto.rules";
+    const std::string test = "chroot /host /usr/bin/env -i PATH=/usr/bin:/bin udevadm test "
+                             "/sys/class/tty/ttyUSB0 2>&1";
+    GuestCommand without = Shell("rm -f " + installed + "; " + test, seconds(120));
+    GuestCommand with =
+        Shell("mkdir -p /host/run/udev/rules.d && cp '/host" + rule + "' " + installed + " && " +
+                  test + "; s=$?; rm -f " + installed + "; [ $s = 0 ]",
+              seconds(120));
+    ASSERT_EQ(without.nStatus, 0) << without.output;
+    ASSERT_EQ(with.nStatus, 0) << with.output;
+
+    const auto before = UdevProperties(without.output), after = UdevProperties(with.output);
+    for (const char* name : {"TAGS", "ID_MM_DEVICE_IGNORE"}) // for the log
+        std::printf("%s without the rule: \"%s\", with it: \"%s\"\n", name,
+                    before.count(name) ? before.at(name).c_str() : "",
+                    after.count(name) ? after.at(name).c_str() : "");
+    for (const auto* p : {&before, &after}) {
+        EXPECT_EQ(p->count("ID_VENDOR_ID") ? p->at("ID_VENDOR_ID") : "", "0403");
+        EXPECT_EQ(p->count("ID_MODEL_ID") ? p->at("ID_MODEL_ID") : "", "6001");
+    }
+    EXPECT_EQ(before.count("ID_MM_DEVICE_IGNORE"), 0u) << without.output;
+    EXPECT_EQ((before.count("TAGS") ? before.at("TAGS") : "").find(":uaccess:"), std::string::npos)
+        << without.output;
+    EXPECT_EQ(after.count("ID_MM_DEVICE_IGNORE") ? after.at("ID_MM_DEVICE_IGNORE") : "", "1")
+        << with.output;
+    EXPECT_NE((after.count("TAGS") ? after.at("TAGS") : "").find(":uaccess:"), std::string::npos)
+        << with.output;
+    EXPECT_NE(with.output.find("/run/udev/rules.d/60-korvanto.rules"), std::string::npos)
+        << "the rule was not read:\n"
+        << with.output;
+}
 
 // Pulled out while the write job sends its image (the panel's run with erase, write,
 // verify and lock bits ticked): one report for the byte that failed, one for each

@@ -107,6 +107,7 @@ const char* const kInstalledFiles[] = {
     "bin/korvanto-cli",
     "share/man/man1/korvanto-cli.1",
     "share/bash-completion/completions/korvanto-cli",
+    "lib/udev/rules.d/60-korvanto.rules",
 };
 
 TEST_F(InstalledTree, HoldsEveryFileWhereLinuxExpectsIt) {
@@ -118,6 +119,15 @@ TEST_F(InstalledTree, HoldsEveryFileWhereLinuxExpectsIt) {
     }
     EXPECT_EQ(access(Installed("bin/korvanto").c_str(), X_OK), 0);
     EXPECT_EQ(access(Installed("bin/korvanto-cli").c_str(), X_OK), 0);
+}
+
+// The udev rule takes effect on the next plug-in; installing says how to apply it at once.
+TEST_F(InstalledTree, InstallingSaysHowToApplyTheUdevRuleAtOnce) {
+    for (const char* pszSaid :
+         {"lib/udev/rules.d/60-korvanto.rules", "sudo udevadm control --reload-rules",
+          "sudo udevadm trigger --subsystem-match=tty --action=change"})
+        EXPECT_NE(s_install.output.find(pszSaid), std::string::npos) << pszSaid << "\n"
+                                                                     << s_install.output;
 }
 
 TEST_F(InstalledTree, DesktopEntryStartsTheProgramWithAFileAndItsIcon) {
@@ -227,6 +237,9 @@ TEST_F(InstalledTree, ManualPageRendersCleanlyWithTheCommandLineAndThePorts) {
         "dialout",
         "ModemManager",
         "brltty",
+        "60\\-korvanto.rules",
+        "Die Schnittstelle ist belegt von picocom (PID 4711).",
+        "Der USB\\-Adapter ist nicht eingesteckt",
     };
     for (const char* pszText : kMentioned)
         EXPECT_NE(text.find(pszText), std::string::npos) << pszText;
@@ -241,10 +254,26 @@ TEST_F(InstalledTree, CliManualPageRendersCleanlyWithEveryOptionAndStatus) {
     ExpectRendersWithoutWarnings(page);
     std::string text = ReadText(page);
     const char* const kMentioned[] = {
-        "\\-\\-port",   "\\-\\-test",       "\\-\\-erase", "\\-\\-blank",
-        "\\-\\-write",  "\\-\\-verify",     "\\-\\-lock",  "\\-\\-yes",
-        "\\-\\-quiet",  "\\-\\-force",      "\\-\\-help",  "\\-\\-version",
-        "KORVANTO_COM", "COM2\t/dev/ttyS1", "srec_cat",    ".SH EXIT STATUS",
+        "\\-\\-port",
+        "\\-\\-test",
+        "\\-\\-erase",
+        "\\-\\-blank",
+        "\\-\\-write",
+        "\\-\\-verify",
+        "\\-\\-lock",
+        "\\-\\-yes",
+        "\\-\\-quiet",
+        "\\-\\-force",
+        "\\-\\-help",
+        "\\-\\-version",
+        "KORVANTO_COM",
+        "COM2\t/dev/ttyS1",
+        "srec_cat",
+        ".SH EXIT STATUS",
+        // a refused port: the access the udev rule gives, and the cause after the system's text
+        "60\\-korvanto.rules",
+        "sudo adduser $USER dialout",
+        "Die Schnittstelle ist belegt von picocom (PID 4711).",
     };
     for (const char* pszText : kMentioned)
         EXPECT_NE(text.find(pszText), std::string::npos) << pszText;
@@ -336,7 +365,82 @@ TEST(DebianPackage, HoldsTheInstalledFilesAndDependsOnQt) {
     CommandResult name = RunShell("dpkg-deb -f " + Quote(deb) + " Package Version");
     EXPECT_EQ(name.output,
               std::string("Package: korvanto\nVersion: ") + KORVANTO_PROJECT_VERSION + "\n");
+    // The maintainer scripts are the project's own, executable.
+    CommandResult control = RunShell("dpkg-deb -e " + Quote(deb) + " " + Quote(out.Path("DEBIAN")));
+    ASSERT_EQ(control.status, 0) << control.output;
+    for (const char* pszScript : {"postinst", "postrm"}) {
+        SCOPED_TRACE(pszScript);
+        const std::string script = out.Path(std::string("DEBIAN/") + pszScript);
+        EXPECT_EQ(ReadText(script),
+                  ReadText(std::string(KORVANTO_SOURCE_DIR "/packaging/debian/") + pszScript));
+        EXPECT_EQ(access(script.c_str(), X_OK), 0);
+    }
 }
+
+// The package's scripts, as dpkg calls them: after installing (postinst configure) and
+// after removing (postrm remove) they have udev reload its rules and re-trigger the ttys,
+// quietly; without udev (a chroot: no udevadm, or one that cannot reach a running udev)
+// they succeed and say nothing. udevadm is a stand-in that notes its arguments: the real
+// one would re-trigger this machine's devices.
+struct ScriptCase {
+    const char* name;
+    const char* script;
+    const char* arg;
+    const char* udevadm; // "" none; else the stand-in's exit status for "control"
+    int status;
+    const char* calls; // the stand-in's arguments, one call a line
+    const char* said;  // on stdout and stderr
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const char* const kReloadAndTrigger =
+    "control --reload-rules\ntrigger --subsystem-match=tty --action=change\n";
+
+const ScriptCase kScriptCases[] = {
+    {"InstalledReloadsAndTriggers", "postinst", "configure", "0", 0, kReloadAndTrigger, ""},
+    {"RemovedReloadsAndTriggers", "postrm", "remove", "0", 0, kReloadAndTrigger, ""},
+    {"InstalledWithoutUdevadm", "postinst", "configure", "", 0, "", ""},
+    {"RemovedWithoutUdevadm", "postrm", "remove", "", 0, "", ""},
+    {"InstalledWithoutRunningUdev", "postinst", "configure", "1", 0, "control --reload-rules\n",
+     ""},
+    {"RemovedWithoutRunningUdev", "postrm", "remove", "1", 0, "control --reload-rules\n", ""},
+    {"UpgradeAborted", "postinst", "abort-upgrade", "0", 0, "", ""},
+    {"Purged", "postrm", "purge", "0", 0, "", ""},
+    {"UnknownStepInstalling", "postinst", "frobnicate", "0", 1, "",
+     "postinst called with unknown argument 'frobnicate'\n"},
+    {"UnknownStepRemoving", "postrm", "frobnicate", "0", 1, "",
+     "postrm called with unknown argument 'frobnicate'\n"},
+};
+
+class MaintainerScript : public testing::TestWithParam<ScriptCase> {};
+
+TEST_P(MaintainerScript, AppliesTheUdevRuleQuietlyOrNotAtAll) {
+    const ScriptCase& c = GetParam();
+    TempDir dir;
+    const std::string bin = dir.Path("bin");
+    fs::create_directory(bin);
+    const std::string calls = dir.Path("calls");
+    if (*c.udevadm) {
+        std::ofstream(bin + "/udevadm")
+            << "#!/bin/sh\necho \"$*\" >>" << Quote(calls) << "\n"
+            << "if [ \"$1\" = control ] && [ " << c.udevadm << " != 0 ]; then\n"
+            << "  echo 'Failed to send reload request: No such file or directory' >&2; exit 1\n"
+            << "fi\n";
+        fs::permissions(bin + "/udevadm", fs::perms::owner_all);
+    }
+    const std::string script = std::string(KORVANTO_SOURCE_DIR "/packaging/debian/") + c.script;
+    CommandResult run =
+        RunShell("env PATH=" + Quote(bin) + " /bin/sh " + Quote(script) + " " + c.arg);
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_EQ(run.output, c.said);
+    EXPECT_EQ(ReadText(calls), c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, MaintainerScript, testing::ValuesIn(kScriptCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- scripts/demo without a display --------------------------------------------------
 

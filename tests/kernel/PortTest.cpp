@@ -103,7 +103,10 @@ TEST_F(Port, SecondOpenOfAHeldPortIsBusyUntilClosed) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(EBUSY));
     {
         ktest::ScopedLocale c("C");
-        EXPECT_EQ(ktest::SystemText(EBUSY), "Device or resource busy (" + m_pty.path() + ")");
+        // Its first line; the holder it names follows (PortRefusalTest).
+        const std::string text = ktest::SystemText(EBUSY).value_or("");
+        EXPECT_EQ(text.substr(0, text.find('\n')),
+                  "Device or resource busy (" + m_pty.path() + ")");
     }
     EXPECT_EQ(OpenPort("com1"), INVALID_HANDLE_VALUE); // the same port by another spelling
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(EBUSY));

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include "device/CDeviceLink.h"
 #include "kernel/testing/KernelTesting.h"
@@ -264,6 +266,15 @@ TEST_F(ReentrancyTest, SecondRunInsideTheNoticeEndsWithThePortBusyReport) {
     EXPECT_TRUE(IsShown(m_seen[0], Shown::LockNotice));
     EXPECT_TRUE(IsShown(m_seen[1], Shown::OpenFailed));
     EXPECT_EQ(m_seen[1].box.dwError, static_cast<DWORD>(EBUSY));
+    // The box names the holder after the system's text: this program, whose first run
+    // still holds the port.
+    char self[16] = {};
+    ASSERT_EQ(prctl(PR_GET_NAME, self), 0);
+    const std::string& text = m_seen[1].box.text;
+    const std::string holder = std::string("\nDie Schnittstelle ist belegt von ") + self +
+                               " (PID " + std::to_string(getpid()) + ")";
+    EXPECT_NE(text.find(holder), std::string::npos) << text;
+    EXPECT_EQ(text.find('\n', text.find(holder) + 1), std::string::npos) << "one line: " << text;
     EXPECT_EQ(m_line.Settle(), Frame(CMD_LOCKBITS));
     // The second run never showed the bar; the first showed and hid it once.
     EXPECT_EQ(m_barShows, (std::vector<int>{SW_SHOW, SW_HIDE}));
