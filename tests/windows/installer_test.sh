@@ -48,11 +48,14 @@ dir="$WINEPREFIX/drive_c/Program Files/Korvanto"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Korvanto"
 prompt_link="$menu/Eingabeaufforderung für korvanto-cli.lnk"
 
-# traces: every file or folder of the prefix and every registry key or value that names
+# traces: every file or folder of the prefix (and desktop entry of the machine's own
+# home, which Wine's menu builder would make) and every registry key or value that names
 # Korvanto. The registry as the server holds it (its files on disk lag behind).
 traces() {
   local hive
   (cd "$WINEPREFIX" && find . -iname '*korvanto*' | sort)
+  find "${XDG_DATA_HOME:-$HOME/.local/share}" "${XDG_CONFIG_HOME:-$HOME/.config}" \
+    -iname '*korvanto*' 2>/dev/null | sort
   for hive in HKLM HKCU; do
     wine reg export "$hive" "$work/$hive.reg" /y >/dev/null 2>&1 || fail "cannot export $hive"
     iconv -f UTF-16 -t UTF-8 "$work/$hive.reg" | tr -d '\r' | grep -i korvanto | sed "s/^/$hive /" | sort

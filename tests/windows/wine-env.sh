@@ -42,7 +42,9 @@ wine_env_start() {
   # Wine's ANSI code page follows the locale: C.UTF-8 gives Windows-1252.
   export LC_ALL=C.UTF-8
   export WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # No Mono, no Gecko; and no menu builder, which would turn a test's Start-menu entries
+  # into desktop entries and icons in the machine's own home.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   export WINEARCH=win64
   WINEPREFIX="$(mktemp -d "$dir/wine-prefix.XXXXXX")"
   export WINEPREFIX
