@@ -1,6 +1,6 @@
 #include "cli/CCliOptions.h"
 
-#include <cctype>
+#include "kernel/PortName.h"
 
 namespace {
 
@@ -15,11 +15,8 @@ std::string Quoted(const std::string& str) {
 } // namespace
 
 std::string CliPortName(const std::string& strPort) {
-    if (strPort.size() == 4 && std::toupper(static_cast<unsigned char>(strPort[0])) == 'C' &&
-        std::toupper(static_cast<unsigned char>(strPort[1])) == 'O' &&
-        std::toupper(static_cast<unsigned char>(strPort[2])) == 'M' && strPort[3] >= '1' &&
-        strPort[3] <= '4')
-        return std::string("COM") + strPort[3];
+    if (const int n = ComPortNumber(strPort.c_str()))
+        return ComPortDeviceName(n);
     if (strPort.find_first_of("/\\") != std::string::npos)
         return strPort;
     return std::string();
@@ -59,8 +56,10 @@ bool CCliOptions::TakeValue(const std::string& strName, const std::string& strVa
     if (strName == "port") {
         m_strPort = CliPortName(strValue);
         if (m_strPort.empty())
-            return Fail("unbekannter Port " + Quoted(strValue) +
-                        ": COM1 bis COM4 oder ein Gerätepfad wie /dev/ttyUSB0");
+            return Fail(
+                "unbekannter Port " + Quoted(strValue) + ": COM1 bis COM" +
+                std::to_string(MAX_COM_PORT) + " oder ein Gerätepfad wie " +
+                (SystemPortNaming() == PortNaming::Windows ? "\\\\.\\COM7" : "/dev/ttyUSB0"));
     } else if (strName == "write") {
         m_strWriteImage = strValue;
     } else {

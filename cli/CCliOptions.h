@@ -11,7 +11,7 @@ public:
     bool Parse(int argc, const char* const* argv);
     bool AnyJob() const;
 
-    std::string m_strPort = "COM2"; // "COM1" ... "COM4" or a device path
+    std::string m_strPort = "COM2"; // as CliPortName gives it; "COM2" opens everywhere
     bool m_bTest = false;
     bool m_bErase = false;
     bool m_bBlank = false;
@@ -33,6 +33,7 @@ private:
     bool ParseShort(const std::string& strArg, int& i, int argc, const char* const* argv);
 };
 
-// The port as the link is to open it: "COMn" (n from 1 to 4, any case) in capitals, a
-// path (holding a slash or a backslash) as it stands; empty for anything else.
+// The port as the link is to open it: "COMn" (n from 1 to 256, any case) by the name the
+// system opens it by (kernel/PortName.h), a path (holding a slash or a backslash, such as
+// /dev/ttyUSB0 or \\.\COM12) as it stands; empty for anything else.
 std::string CliPortName(const std::string& strPort);

@@ -7,6 +7,7 @@
 #include "cli/CCliRun.h"
 #include "cli/CliStatus.h"
 #include "cli/CliTexts.h"
+#include "kernel/ConsoleApi.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ int UsageError(const std::string& strError) {
 int main(int argc, char** argv) {
     // The system's error texts in the user's language.
     std::setlocale(LC_ALL, "");
+    // Umlauts readable on any console; UTF-8 in files and pipes.
+    ConsoleSetUpOutput();
     CCliOptions options;
     if (!options.Parse(argc, argv))
         return UsageError(options.m_strError);

@@ -1,10 +1,17 @@
 // The terminal, as the terminal binding of the windowing services needs it: whether a
-// standard stream is a terminal, catching the signals that end a run, and waiting for
-// the user's Enter in a way that such a signal ends.
+// standard stream is a terminal, the program's texts readable on it, catching the
+// signals that end a run, and waiting for the user's Enter in a way that such a signal
+// ends.
 #pragma once
 
 // nStream: 0 standard input, 1 standard output, 2 standard error.
 bool ConsoleIsTerminal(int nStream);
+
+// From now on what the program writes to std::cout and std::cerr (its texts in the
+// system's multi-byte encoding) reads right: on a console whatever code page the console
+// shows, anywhere else (a file, a pipe) as UTF-8. Texts are written as they are put, so
+// none waits for a way out. Call once, before the first text.
+void ConsoleSetUpOutput();
 
 // From now on Ctrl+C, and the requests of the system to end the program, call
 // pfnHandler with the signal's number, once each: a second one ends the program as the

@@ -9,6 +9,9 @@ bool ConsoleIsTerminal(int nStream) {
     return ::isatty(nStream) == 1;
 }
 
+// The program's texts are UTF-8, as terminals, files and pipes take them.
+void ConsoleSetUpOutput() {}
+
 // Without SA_RESTART: a read waiting for Enter returns when the signal comes. The
 // kernel binding's writes and waits go on after an interruption by themselves.
 void ConsoleCatchSignals(void (*pfnHandler)(int)) {

@@ -1,6 +1,5 @@
 #include "kernel/posix/SerialPort.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -9,20 +8,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "kernel/PortName.h"
 #include "kernel/posix/PortLock.h"
 
 namespace {
-
-int PortNumber(const char* name) {
-    if (name == nullptr)
-        return 0;
-    const bool com = std::toupper(static_cast<unsigned char>(name[0])) == 'C' &&
-                     std::toupper(static_cast<unsigned char>(name[1])) == 'O' &&
-                     std::toupper(static_cast<unsigned char>(name[2])) == 'M';
-    if (!com || name[3] < '1' || name[3] > '4' || name[4] != '\0')
-        return 0;
-    return name[3] - '0';
-}
 
 int SaveErrnoAndClose(int fd) {
     const int err = errno;
@@ -51,7 +40,7 @@ int MakeBlocking(int fd) {
 } // namespace
 
 bool KernelPortPath(const char* name, std::string& path) {
-    const int n = PortNumber(name);
+    const int n = ComPortNumber(name);
     if (n == 0)
         return false;
     const std::string var = "KORVANTO_COM" + std::to_string(n);

@@ -5,8 +5,9 @@
 
 struct termios;
 
-// "COM1" ... "COM4" in any case name ports: the path in KORVANTO_COMn when that
-// is set and not empty, else /dev/ttyS<n-1>. False for every other name.
+// "COM1" ... "COM256" in any case name ports (kernel/PortName.h): the path in
+// KORVANTO_COMn when that is set and not empty, else /dev/ttyS<n-1>. False for every
+// other name.
 bool KernelPortPath(const char* name, std::string& path);
 
 // Opens path as a serial port: read/write, not the controlling terminal, without

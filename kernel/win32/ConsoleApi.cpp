@@ -1,4 +1,5 @@
-// Windows: the C runtime's _isatty and signal; the console's line input.
+// Windows: the C runtime's _isatty and signal; the console's line input; the standard
+// streams through CConsoleOutput.
 #include "kernel/ConsoleApi.h"
 
 #include <csignal>
@@ -6,8 +7,17 @@
 #include <iostream>
 #include <string>
 
+#include "kernel/win32/CConsoleOutput.h"
+
 bool ConsoleIsTerminal(int nStream) {
     return _isatty(nStream) != 0;
+}
+
+// They end with the program, after its last text and before the runtime's own end, which
+// flushes the streams into the buffers given back.
+void ConsoleSetUpOutput() {
+    static CConsoleOutput out(std::cout, STD_OUTPUT_HANDLE);
+    static CConsoleOutput err(std::cerr, STD_ERROR_HANDLE);
 }
 
 // The runtime calls a handler on a thread of its own and resets it first: a second

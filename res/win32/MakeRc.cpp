@@ -2,12 +2,13 @@
 // icon file, at build time, from the same data rows the Linux build uses, so that each
 // dialog, the icon, the string table and the version block have one description.
 //
-//   korvanto-makerc OUT.rc OUT.ico
+//   korvanto-makerc OUT.rc OUT.ico [OUT.nsh]
 //
 // OUT.rc is in Windows-1252 (the code page windres reads by default, and the one it
-// names in a #pragma) and names OUT.ico for the icon group. Both files are written
-// whole or not at all. Exit status 0 on success, 1 when the data cannot be expressed
-// (a character outside Windows-1252, a colour outside the standard palette, ...) or a
+// names in a #pragma) and names OUT.ico for the icon group. OUT.nsh gives the installer
+// (makensis) the version block's names and numbers as defines, in UTF-8 with its mark.
+// Each file is written whole or not at all. Exit status 0 on success, 1 when the data cannot be
+// expressed (a character outside Windows-1252, a colour outside the standard palette, ...) or a
 // file cannot be written, 2 for a bad command line.
 //
 // This is a tool of the build machine: it is built natively and never linked into the
@@ -346,6 +347,47 @@ void WriteVersion(std::ostream& rc) {
     rc << "        VALUE \"Translation\", " << translation << "\n    END\nEND\n";
 }
 
+// --- The installer's defines ---------------------------------------------------------
+
+// An NSIS string: "$" and the double quote escaped.
+std::string NsisQuote(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '$')
+            out += "$$";
+        else if (c == '"')
+            out += "$\\\"";
+        else if (c == '\n' || c == '\r')
+            throw DataError("a line break in a version string: \"" + text + "\"");
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
+std::string DottedNumbers(const WORD v[4]) {
+    return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." +
+           std::to_string(v[3]);
+}
+
+// KORVANTO_FILE_VERSION and KORVANTO_PRODUCT_VERSION_NUMBERS as "a.b.c.d", and each
+// string of the version block as KORVANTO_<its key>, e.g. KORVANTO_ProductName.
+std::string InstallerDefines() {
+    const VersionInfo& v = GetVersionInfo();
+    std::ostringstream nsh;
+    nsh << "\xEF\xBB\xBF; Made by korvanto-makerc from the program's version block; do not "
+           "edit.\n";
+    nsh << "!define KORVANTO_FILE_VERSION " << NsisQuote(DottedNumbers(v.fixed.wFileVersion))
+        << "\n";
+    nsh << "!define KORVANTO_PRODUCT_VERSION_NUMBERS "
+        << NsisQuote(DottedNumbers(v.fixed.wProductVersion)) << "\n";
+    for (int i = 0; i < v.nStrings; ++i) {
+        nsh << "!define KORVANTO_" << v.pStrings[i].lpszKey << " "
+            << NsisQuote(v.pStrings[i].lpszValue) << "\n";
+    }
+    return nsh.str();
+}
+
 // --- The script ---------------------------------------------------------------------
 
 std::string ResourceScript(const std::string& iconPath) {
@@ -380,8 +422,8 @@ void WriteWhole(const std::string& path, const std::string& content) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: korvanto-makerc OUT.rc OUT.ico\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: korvanto-makerc OUT.rc OUT.ico [OUT.nsh]\n");
         return 2;
     }
     const std::string rcPath = argv[1], icoPath = argv[2];
@@ -393,6 +435,8 @@ int main(int argc, char** argv) {
         const std::string rc = ResourceScript(icoPath);
         WriteWhole(icoPath, ico);
         WriteWhole(rcPath, rc);
+        if (argc == 4)
+            WriteWhole(argv[3], InstallerDefines());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "korvanto-makerc: %s\n", e.what());
         return 1;

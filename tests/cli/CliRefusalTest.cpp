@@ -27,7 +27,11 @@ const RefusalCase kRefusalCases[] = {
     {"WriteWithoutImage", {"--erase", "--write"}, 2, {"--write braucht einen Wert"}},
     {"EmptyImageName", {"--erase", "--verify="}, 2, {"--verify braucht einen Wert"}},
     {"ValueForAFlag", {"--erase=yes"}, 2, {"„--erase“ nimmt keinen Wert"}},
-    {"PortBeyondCom4", {"--port", "COM5", "--erase"}, 2, {"unbekannter Port „COM5“"}},
+    {"PortBeyondCom256",
+     {"--port", "COM257", "--erase"},
+     2,
+     {"unbekannter Port „COM257“: COM1 bis COM256 oder ein Gerätepfad wie /dev/ttyUSB0"}},
+    {"PortWithLeadingZero", {"--port", "com07", "--erase"}, 2, {"unbekannter Port „com07“"}},
     {"StrayArgument", {"--erase", "blink.bin"}, 2, {"überzähliges Argument „blink.bin“"}},
     {"IntelHex",
      {"--erase", "--write", "@HEX@"},
@@ -182,6 +186,18 @@ TEST(CliInfo, HelpNamesEveryOptionAndStatus) {
                              "--lock", "--yes", "--quiet", "--force", "--version", "  0  ", "  1  ",
                              "  2  ", "  3  ", "  4  ", "  5  ", "  130  "})
         EXPECT_TRUE(Holds(result.out, word)) << word;
+}
+
+// On Linux the examples name device files and the variables that map COMn.
+TEST(CliInfo, HelpGivesLinuxPortExamples) {
+    const CliResult result = RunCli({"--help"}, {});
+    EXPECT_EQ(result.status, 0);
+    for (const char* line : {"/dev/ttyUSB0; ohne: COM2\n",
+                             "\n  korvanto-cli -p /dev/ttyUSB0 --erase --write blink.bin --verify "
+                             "blink.bin\n",
+                             "\n  KORVANTO_COM7=/dev/ttyUSB0 korvanto-cli -p COM7 --test\n"})
+        EXPECT_TRUE(Holds(result.out, line)) << line << result.out;
+    EXPECT_FALSE(Holds(result.out, "\\\\.\\")) << result.out;
 }
 
 } // namespace

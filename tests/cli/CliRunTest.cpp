@@ -109,4 +109,20 @@ TEST_F(CliRun, AFailedJobDoesNotStopTheNextAndGivesStatus1) {
     EXPECT_TRUE(Holds(result.err, "Achtung: Für das Beschreiben der Lock-Bits")) << result.err;
 }
 
+// COM numbers beyond the panel's four map as the panel maps those: KORVANTO_COMn names
+// the device. Only the variable of the port given counts.
+TEST_F(CliRun, AnyComNumberMapsThroughItsOwnVariable) {
+    StartSim();
+    for (const std::string port : {"com12", "COM256"}) {
+        std::vector<std::string> env;
+        for (const std::string n : {"2", "12", "256"})
+            env.push_back("KORVANTO_COM" + n + "=" +
+                          (port.substr(3) == n ? m_link : "/nonexistent/korvanto-com" + n));
+        const CliResult result = RunCli({"-p", port, "--erase"}, env);
+        EXPECT_EQ(result.status, 0) << port << ": " << result.err;
+    }
+    EXPECT_EQ(StopSim(), (std::vector<std::string>{"name=erase result=ok", "name=erase result=ok"}))
+        << m_sim->Report();
+}
+
 } // namespace

@@ -240,10 +240,11 @@ class PortPath : public ::testing::TestWithParam<PortPathCase> {};
 TEST_P(PortPath, MapsNamesToDevices) {
     const PortPathCase& c = GetParam();
     std::vector<std::unique_ptr<ktest::ScopedEnv>> env;
-    for (const char* var : {"KORVANTO_COM1", "KORVANTO_COM2", "KORVANTO_COM3", "KORVANTO_COM4"})
+    for (const char* var : {"KORVANTO_COM1", "KORVANTO_COM2", "KORVANTO_COM3", "KORVANTO_COM4",
+                            "KORVANTO_COM5", "KORVANTO_COM12", "KORVANTO_COM256"})
         env.push_back(std::make_unique<ktest::ScopedEnv>(var, nullptr));
-    if (c.env && c.name && std::strlen(c.name) == 4) {
-        const std::string var = std::string("KORVANTO_COM") + c.name[3];
+    if (c.env) {
+        const std::string var = std::string("KORVANTO_COM") + (c.name + 3);
         env.push_back(std::make_unique<ktest::ScopedEnv>(var.c_str(), c.env));
     }
     std::string path = "unchanged";
@@ -260,9 +261,13 @@ INSTANTIATE_TEST_SUITE_P(
         PortPathCase{"Com3", nullptr, "/dev/ttyS2"}, PortPathCase{"cOM4", nullptr, "/dev/ttyS3"},
         PortPathCase{"COM2", "/dev/ttyUSB0", "/dev/ttyUSB0"},
         PortPathCase{"com4", "/tmp/my port", "/tmp/my port"},
-        PortPathCase{"COM3", "", "/dev/ttyS2"}, PortPathCase{"COM0", nullptr, nullptr},
-        PortPathCase{"COM5", nullptr, nullptr}, PortPathCase{"COM", nullptr, nullptr},
-        PortPathCase{"COM12", nullptr, nullptr}, PortPathCase{"COM1 ", nullptr, nullptr},
+        PortPathCase{"COM3", "", "/dev/ttyS2"}, PortPathCase{"COM5", nullptr, "/dev/ttyS4"},
+        PortPathCase{"com12", nullptr, "/dev/ttyS11"},
+        PortPathCase{"COM12", "/dev/ttyUSB3", "/dev/ttyUSB3"},
+        PortPathCase{"COM256", nullptr, "/dev/ttyS255"}, PortPathCase{"COM257", nullptr, nullptr},
+        PortPathCase{"COM1000", nullptr, nullptr}, PortPathCase{"COM0", nullptr, nullptr},
+        PortPathCase{"COM07", nullptr, nullptr}, PortPathCase{"COM-1", nullptr, nullptr},
+        PortPathCase{"COM", nullptr, nullptr}, PortPathCase{"COM1 ", nullptr, nullptr},
         PortPathCase{"COM1:", nullptr, nullptr}, PortPathCase{"XCOM1", nullptr, nullptr},
         PortPathCase{"/dev/ttyS0", nullptr, nullptr}, PortPathCase{"", nullptr, nullptr},
         PortPathCase{nullptr, nullptr, nullptr}));

@@ -55,4 +55,10 @@ check_part English "$english" "double click" "Exit status" \
   "  0  every requested job returned TRUE" "  1  a job reported a failure; the jobs after it still ran" \
   "  2  usage error; nothing was opened or sent" "  3  the port could not be opened or set up" \
   "  4  an image was refused" "  5  the lock-bits notice could not be answered"
+# each part: the installer and its silent switch, any COM number for korvanto-cli, and
+# how an adapter gets one of the panel's four numbers in the Device Manager
+check_part German "$german" "korvanto-$version-setup.exe /S" "Deinstallieren.exe\" /S" \
+  "COM1 bis COM256" "Anschlusseinstellungen" "Erweitert" "COM-Anschlussnummer"
+check_part English "$english" "korvanto-$version-setup.exe /S" "Deinstallieren.exe\" /S" \
+  "COM1 to COM256" "Port Settings" "Advanced" "COM Port Number"
 echo "package_test: $zip holds Korvanto.exe, korvanto-cli.exe and README.txt"

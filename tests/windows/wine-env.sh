@@ -12,7 +12,7 @@
 #
 # and, for a test running inside it:
 #
-#   wine_port_link N PTY   COMn (1-4) of the prefix is the pseudo-terminal PTY, given
+#   wine_port_link N PTY   COMn (1-255) of the prefix is the pseudo-terminal PTY, given
 #                          the settings of a plain serial port first
 #   wine_port_unlink N     COMn leads nowhere again: opening it fails
 #   wine_port_provided N   true while COMn is a test's pty
@@ -28,11 +28,12 @@
 # Why the ports are pinned: whenever Wine's services start, its mount manager names the
 # machine's own serial ports as COM ports (/dev/ttyS0 becomes COM1, or the first COMn no
 # registry value names), and here /dev/ttyS0 is the machine's console. So every COMn it
-# takes from HKLM\Software\Wine\Ports (COM1-COM255) is pinned: COM1-COM4 to links of
-# ours in $WINEPREFIX/korvanto-ports, the rest to an empty folder there. A link to the
-# folder fails to open, as a missing port does (a dangling link would be opened without
-# an error). Wine still gives the machine's port the one name the registry cannot pin
-# (COM256); that link is made to lead nowhere each time the services start.
+# takes from HKLM\Software\Wine\Ports (COM1-COM255) is pinned to a link of ours in
+# $WINEPREFIX/korvanto-ports, which leads to an empty folder there until a test links
+# its pty. A link to the folder fails to open, as a missing port does (a dangling link
+# would be opened without an error). Wine still gives the machine's port the one name
+# the registry cannot pin (COM256); that link is made to lead nowhere each time the
+# services start.
 
 # wine_env_start DIR
 wine_env_start() {
@@ -41,7 +42,9 @@ wine_env_start() {
   # Wine's ANSI code page follows the locale: C.UTF-8 gives Windows-1252.
   export LC_ALL=C.UTF-8
   export WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # No Mono, no Gecko; and no menu builder, which would turn a test's Start-menu entries
+  # into desktop entries and icons in the machine's own home.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   export WINEARCH=win64
   WINEPREFIX="$(mktemp -d "$dir/wine-prefix.XXXXXX")"
   export WINEPREFIX
@@ -104,8 +107,8 @@ wine_server_stop() {
   fi
 }
 
-# wine_ports_pin: COM1-COM4 name our links, which lead nowhere until a test links its
-# pty; COM5-COM255 lead nowhere. (COM256 is out of the registry's reach.)
+# wine_ports_pin: COM1-COM255 name our links, which lead nowhere until a test links its
+# pty. (COM256 is out of the registry's reach.)
 wine_ports_pin() {
   local reg="$wine_env_dir.ports.reg" n target
   mkdir -p "$WINEPREFIX/korvanto-ports/nowhere" || return 1
@@ -113,11 +116,8 @@ wine_ports_pin() {
     printf 'Windows Registry Editor Version 5.00\r\n\r\n'
     printf '[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
     for n in $(seq 255); do
-      target="$WINEPREFIX/korvanto-ports/nowhere"
-      if [ "$n" -le 4 ]; then
-        target="$WINEPREFIX/korvanto-ports/com$n"
-        wine_port_unlink "$n" || return 1
-      fi
+      target="$WINEPREFIX/korvanto-ports/com$n"
+      wine_port_unlink "$n" || return 1
       target="${target//\\/\\\\}"
       printf '"COM%d"="%s"\r\n' "$n" "${target//\"/\\\"}"
     done
@@ -191,8 +191,8 @@ wine_port_provided() {
 
 wine_port_number() {
   case "$1" in
-  [1-4]) return 0 ;;
-  *) echo "wine-env: COM$1 is not one of the pinned ports COM1-COM4" >&2; return 1 ;;
+  [1-9] | [1-9][0-9] | 1[0-9][0-9] | 2[0-4][0-9] | 25[0-5]) return 0 ;;
+  *) echo "wine-env: COM$1 is not one of the pinned ports COM1-COM255" >&2; return 1 ;;
   esac
 }
 

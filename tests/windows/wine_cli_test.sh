@@ -96,9 +96,9 @@ stop_sim() {
   grep -q '^SUMMARY .* stray=0 ' "$work/sim.out" || fail "stray bytes: $(grep '^SUMMARY' "$work/sim.out")"
 }
 
-# The program writes its texts in the ANSI code page (Windows-1252 here); lines end in
-# CR LF on Windows.
-text_of() { iconv -f CP1252 -t UTF-8 "$1" | tr -d '\r' | paste -sd ';'; }
+# Redirected, the program writes its texts in UTF-8 with LF line ends, as on Linux
+# (wine_cli_user_test.sh checks the bytes).
+text_of() { paste -sd ';' "$1"; }
 
 # expect_text WHAT FILE EXPECTED: "-" nothing, "" not checked.
 expect_text() {
@@ -127,7 +127,7 @@ LongOptionsWithValues | 0 | | --port=COM2 --write=five.bin --verify=blink.bin | 
 OnlyAFinalLinePerJobOnAPipe | 0 | | --erase --write blink.bin | name=erase result=ok;name=write data=67 result=ok | | Löschen: 3 von 3 Bytes gesendet, 100 %;Schreiben: 70 von 70 Bytes gesendet, 100 %
 AFailedJobDoesNotStopTheNextAndGivesStatus1 | 1 | --exit-after 1 | --erase --write five.bin --verify five.bin --lock --yes | name=erase result=ok | Löschen: 3 Bytes gesendet.;Schreiben: fehlgeschlagen (Meldung oben).;Vergleichen: fehlgeschlagen (Meldung oben).;Schreibschutz: fehlgeschlagen (Meldung oben). |
 NoJobIsAUsageError | 2 | | --port COM2 | | - |
-PortBeyondCom4IsAUsageError | 2 | | --port COM5 --erase | | - |
+PortBeyondCom256IsAUsageError | 2 | | --port COM257 --erase | | - |
 PortNoTestProvides | 3 | | -q --port COM3 --erase | | - |
 IntelHexRefused | 4 | | --erase --write prog.hex | | - |
 EmptyImageRefused | 4 | | --erase --write empty.bin | | - |

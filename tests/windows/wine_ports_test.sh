@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # No Windows test reaches a device of the machine. Wine's mount manager names the
 # machine's serial ports (here /dev/ttyS0 is its console) as COM ports whenever its
-# services start; the harness (wine-env.sh) pins COM1-COM4 to links of its own that lead
-# nowhere until a test links its pty, and every further COMn to nowhere. Checked after
-# the harness has started and again after Wine's services start anew:
+# services start; the harness (wine-env.sh) pins COM1-COM255 to links of its own that
+# lead nowhere until a test links its pty. Checked after the harness has started and
+# again after Wine's services start anew:
 #
-#   - the registry names our links for COM1-COM4 and the empty folder for COM5-COM255;
+#   - the registry names our links for COM1-COM255;
 #   - every COM link of the prefix leads to our folder or a test's pty, none to a device
 #     of the machine; COM1 is the mount manager's link to our own COM1 link;
 #   - COM1 ... COM256 all fail to open (nothing is written to a port that opens);
@@ -44,9 +44,7 @@ ports="$WINEPREFIX/korvanto-ports"
 # check_registry: HKLM\Software\Wine\Ports holds exactly the pinned values.
 check_registry() {
   local expected n
-  expected="$(for n in $(seq 255); do
-    if [ "$n" -le 4 ]; then echo "COM$n=$ports/com$n"; else echo "COM$n=$ports/nowhere"; fi
-  done | sort)"
+  expected="$(for n in $(seq 255); do echo "COM$n=$ports/com$n"; done | sort)"
   wine reg query 'HKLM\Software\Wine\Ports' | tr -d '\r' |
     sed -n 's/^ *\(COM[0-9]*\) *REG_SZ *\(.*\)$/\1=\2/p' | sort >"$work/registry"
   [ "$(cat "$work/registry")" = "$expected" ] ||

@@ -1,0 +1,24 @@
+// Serial ports by the names users know them by, COM1 to COM256, and how this system opens
+// and shows them. korvanto-cli takes any of them; the panel offers COM1 to COM4.
+#pragma once
+
+#include <string>
+
+// How this system names a serial port that is not given as COMn.
+enum class PortNaming {
+    DevicePaths, // a device file: /dev/ttyUSB0, /dev/serial/by-id/...
+    Windows,     // the device namespace: \\.\COM12
+};
+
+constexpr int MAX_COM_PORT = 256;
+
+// n for "COMn", n from 1 to 256 written without a leading zero, in any case; 0 for any
+// other name.
+int ComPortNumber(const char* pszName);
+
+// The name CreateFileA opens COMn by. Windows reaches COM10 and above only through its
+// device namespace, "\\.\COMn", which serves the lower numbers as well; the POSIX binding
+// takes "COMn" itself and opens the path in KORVANTO_COMn, else /dev/ttyS<n-1>.
+std::string ComPortDeviceName(int n);
+
+PortNaming SystemPortNaming();
