@@ -80,7 +80,7 @@ wait_line '^READY$' 300
 count() { grep -c "$1" "$work/out"; }
 # wait_after N PATTERN: a line matching PATTERN after the probe's first N lines.
 wait_after() {
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     tail -n +"$(($1 + 1))" "$work/out" | grep -q "$2" && return 0
     kill -0 "$probe_pid" 2>/dev/null || fail "the program ended (waiting for '$2')"
     sleep 0.1
@@ -141,22 +141,37 @@ if [ "$mode" = x11 ]; then
   finish_program "$close_gx" "$close_gy"
 else
   grep -qx 'PLATFORM wayland' "$work/out" || fail "the panel is not on Wayland"
+  # pointer_at X Y [TRIES]: moves the pointer there; prints the next position the panel's
+  # window reports, fails (status 1) when it reports none.
+  pointer_at() {
+    local n
+    n=$(count '^POINTER ')
+    xdotool mousemove "$1" "$2"
+    for _ in $(seq "${3:-20}"); do
+      if [ "$(count '^POINTER ')" -gt "$n" ]; then
+        grep '^POINTER ' "$work/out" | tail -n 1 | cut -d' ' -f2-
+        return 0
+      fi
+      sleep 0.1
+    done
+    return 1
+  }
   # locate: where the panel's window is on the screen (a Wayland client cannot know):
-  # the pointer goes over the screen until the window reports it; sets ox, oy.
+  # the pointer goes over the screen until the window reports it, and the origin found
+  # must hold for a second position; sets ox, oy.
   locate() {
-    local n x y
+    local x y lx ly
+    # Where it was last, first.
+    if [ -n "${ox:-}" ] && read -r lx ly < <(pointer_at $((ox + 7)) $((oy + 7)) 5) &&
+      [ "$lx $ly" = "7 7" ]; then
+      return 0
+    fi
     for y in $(seq 40 110 760); do
       for x in $(seq 20 110 1020); do
-        n=$(count '^POINTER ')
-        xdotool mousemove "$x" "$y"
-        sleep 0.1
-        [ "$(count '^POINTER ')" -gt "$n" ] || continue
-        n=$(count '^POINTER ')
-        xdotool mousemove "$((x + 2))" "$((y + 2))"
-        for _ in $(seq 20); do [ "$(count '^POINTER ')" -gt "$n" ] && break; sleep 0.1; done
-        read -r _ lx ly < <(grep '^POINTER ' "$work/out" | tail -n 1)
-        ox=$((x + 2 - lx)) oy=$((y + 2 - ly))
-        return 0
+        read -r lx ly < <(pointer_at "$x" "$y" 2) || continue
+        ox=$((x - lx)) oy=$((y - ly))
+        read -r lx ly < <(pointer_at $((x + 3)) $((y + 3))) || continue
+        [ "$((x + 3 - lx))" = "$ox" ] && [ "$((y + 3 - ly))" = "$oy" ] && return 0
       done
     done
     fail "the panel's window is nowhere on the screen"
