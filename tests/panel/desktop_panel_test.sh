@@ -72,6 +72,10 @@ mkdir -p "$work/home"
   export XDG_SESSION_TYPE=wayland KORVANTO_COM2="$work/com2"
   unset QT_QPA_PLATFORM XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME
   [ "$mode" = wayland ] && unset DISPLAY
+  # Under AddressSanitizer: whole allocation stacks. Mesa's EGL, which Qt's Wayland
+  # platform starts, has frames without frame pointers; the fast unwinder stops there and
+  # the leak suppressions could not see whose memory it is.
+  [ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
   exec "$probe" /ERASE /WRITE /VERIFY "$work/image.bin"
 ) >"$work/out" 2>"$work/err" &
 probe_pid=$!
