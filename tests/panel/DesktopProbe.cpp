@@ -4,7 +4,8 @@
 // and on the screen, as far as the platform knows the screen); then every pointer
 // position the panel's window sees (on Wayland the only way to learn where the window
 // is), every window state asked for or configured, every size and every new showing of
-// that window, and the start and end of every run. xdotool does the clicking.
+// that window, the same states of every box, and the start and end of every run.
+// xdotool does the clicking.
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -65,6 +66,32 @@ protected:
     }
 };
 
+// Every other top-level window (the boxes): its title once shown and every state asked
+// for or configured.
+class BoxReporter : public QObject {
+public:
+    using QObject::QObject;
+    QWindow* pPanel = nullptr;
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override {
+        auto* pWindow = qobject_cast<QWindow*>(pWatched);
+        if (pEvent->type() != QEvent::Show || !pWindow || pWindow == pPanel ||
+            !pWindow->isTopLevel() || pWindow->type() == Qt::Popup)
+            return false;
+        std::printf("BOX-SHOWN %s\n", qPrintable(pWindow->title()));
+        std::fflush(stdout);
+        if (!pWindow->property("reported").toBool()) {
+            pWindow->setProperty("reported", true);
+            QObject::connect(pWindow, &QWindow::windowStateChanged, [](Qt::WindowState state) {
+                std::printf("BOX-STATE %s\n", StateName(state));
+                std::fflush(stdout);
+            });
+        }
+        return false;
+    }
+};
+
 void ReportControl(HWND hDlg, int nID, const char* pszName) {
     QWidget* pControl = WidgetFromHandle(GetDlgItem(hDlg, nID));
     if (!pControl)
@@ -88,6 +115,9 @@ void ReportPanel(HWND hDlg) {
     ReportControl(hDlg, IDC_EXECUTE, "execute");
     ReportControl(hDlg, IDOK, "close");
     pWindow->installEventFilter(new WindowReporter(pWindow));
+    auto* pBoxes = new BoxReporter(pWindow);
+    pBoxes->pPanel = pWindow;
+    qApp->installEventFilter(pBoxes);
     QObject::connect(pWindow, &QWindow::windowStateChanged, [](Qt::WindowState state) {
         std::printf("STATE %s\n", StateName(state));
         std::fflush(stdout);

@@ -5,13 +5,14 @@
 # environment (XDG_SESSION_TYPE=wayland, no QT_QPA_PLATFORM).
 #
 # MODE x11: DISPLAY and WAYLAND_DISPLAY are both set. The panel comes up on X11, the Info
-#   box opens centred over the panel, a run programs the simulated device, "beenden"
-#   ends the program.
+#   box opens centred over the panel, a run programs the simulated device (its
+#   lock-bits notice closed with Return), "beenden" ends the program.
 # MODE wayland: WAYLAND_DISPLAY alone. The panel runs on Wayland. A click on the frame's
 #   maximize area, a maximize and a full-screen request of the compositor (Super+Shift+M,
 #   Super+Shift+F) do not end the program: the panel returns to its own size. A click on
 #   the frame's minimize area does not lose the window: it is shown again. Then a run
-#   programs the simulated device and "beenden" ends the program.
+#   programs the simulated device; its lock-bits notice, a message box, survives a
+#   maximize request of the compositor as well. "beenden" ends the program.
 # Usage: desktop_panel_test.sh MODE PROBE SIM
 set -u
 . "$(dirname "$0")/../support/x11.sh"
@@ -76,16 +77,22 @@ mkdir -p "$work/home"
   # platform starts, has frames without frame pointers; the fast unwinder stops there and
   # the leak suppressions could not see whose memory it is.
   [ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
-  exec "$probe" /ERASE /WRITE /VERIFY "$work/image.bin"
+  exec "$probe" /ERASE /WRITE /VERIFY /LOCK "$work/image.bin"
 ) >"$work/out" 2>"$work/err" &
 probe_pid=$!
 
 wait_line '^READY$' 300
 count() { grep -c "$1" "$work/out"; }
-# wait_after N PATTERN: a line matching PATTERN after the probe's first N lines.
+# wait_after N PATTERN: a line matching PATTERN after the probe's first N lines; sets
+# found_at to that line's number.
 wait_after() {
+  local k
   for _ in $(seq 100); do
-    tail -n +"$(($1 + 1))" "$work/out" | grep -q "$2" && return 0
+    k=$(tail -n +"$(($1 + 1))" "$work/out" | grep -n -m 1 "$2" | cut -d: -f1)
+    if [ -n "$k" ]; then
+      found_at=$(($1 + k))
+      return 0
+    fi
     kill -0 "$probe_pid" 2>/dev/null || fail "the program ended (waiting for '$2')"
     sleep 0.1
   done
@@ -99,11 +106,26 @@ read -r _ _ close_x close_y close_gx close_gy < <(at close)
 read -r _ _ frame_t frame_r _ < <(grep '^FRAME ' "$work/out")
 read -r _ width height < <(grep '^SIZE ' "$work/out" | head -n 1)
 
-finish_run() { # CLICK_X CLICK_Y of "ausführen"
+# finish_run CLICK_X CLICK_Y: "ausführen" clicked; the lock-bits notice that the run
+# shows is closed with Return (on Wayland after a maximize request of the compositor,
+# which the box must refuse as the panel does); the run ends.
+finish_run() {
   local n
   n=$(lines)
   xdotool mousemove "$1" "$2" click 1
   wait_after "$n" '^RUN-START$'
+  wait_after "$n" '^BOX-SHOWN Achtung$'
+  if [ "$mode" = x11 ]; then
+    press "Achtung" Return
+  else
+    sleep 1 # the compositor has made the new box the active window
+    xdotool key super+shift+m
+    wait_after "$n" '^BOX-STATE maximized$'
+    wait_after "$found_at" '^BOX-STATE normal$'
+    sleep 0.5
+    kill -0 "$probe_pid" 2>/dev/null || fail "the program ended after the box's maximize"
+    xdotool key Return
+  fi
   for _ in $(seq 300); do grep -q '^RUN-END$' "$work/out" && break; sleep 0.1; done
   grep -q '^RUN-END$' "$work/out" || fail "the run did not end"
 }
@@ -184,7 +206,7 @@ else
   # WHAT, went back to the normal state and has its own size again.
   back_to_normal() {
     wait_after "$1" "^STATE $2\$"
-    wait_after "$1" '^STATE normal$'
+    wait_after "$found_at" '^STATE normal$'
     sleep 1
     kill -0 "$probe_pid" 2>/dev/null || fail "the program ended after '$2'"
     [ "$(grep '^SIZE ' "$work/out" | tail -n 1)" = "SIZE $width $height" ] ||
@@ -239,6 +261,7 @@ expect() { grep -q "$1" "$work/sim.out" || fail "simulator: expected '$1'"; }
 expect '^CMD n=1 code=0x12 name=erase result=ok$'
 expect '^CMD n=2 code=0x04 name=write data=300 result=ok$'
 expect '^CMD n=3 code=0x08 name=verify data=300 result=ok$'
+expect '^CMD n=4 code=0xe0 name=lock-bits result=ok$'
 expect '^SUMMARY .* shortfalls=0 '
 expect '^EXPECT flash matches '
 echo "desktop_panel_test ($mode): passed"
