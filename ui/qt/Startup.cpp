@@ -57,6 +57,12 @@ bool DisplayGiven(const char* pszProgram) {
     return false;
 }
 
+std::string PreferredPlatform() {
+    if (IsSet("QT_QPA_PLATFORM") || !IsSet("DISPLAY"))
+        return std::string();
+    return "xcb;wayland";
+}
+
 void EndQuietlyWithoutDisplay(const char* pszProgram) {
     g_strProgram = ProgramName(pszProgram);
     g_previousHandler = qInstallMessageHandler(OnQtMessage);
