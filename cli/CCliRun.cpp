@@ -95,7 +95,7 @@ bool CCliRun::PrepareImage(const CImageReader& reader, Image& image) {
     if (reader.m_eFormat == CImageReader::Format::Raw)
         return true;
     if (!image.converted.Create(reader.m_image.data(), reader.m_nSize)) {
-        Message("„" + image.strSource + "“: kein Platz für das gelesene Abbild: " +
+        Message("„" + image.strSource + "“: das gelesene Abbild lässt sich nicht ablegen: " +
                 CliSystemText(GetLastError()) + NOTHING_SENT);
         return false;
     }

@@ -10,8 +10,7 @@ constexpr unsigned char ERASED = 0xFF;
 } // namespace
 
 CImageMemory::CImageMemory(std::uint32_t nLimit)
-    : m_nLimit(nLimit < ADDRESS_SPACE ? nLimit : ADDRESS_SPACE), m_bytes(m_nLimit, ERASED),
-      m_lines(m_nLimit, 0) {}
+    : m_nLimit(nLimit < ADDRESS_SPACE ? nLimit : ADDRESS_SPACE) {}
 
 bool CImageMemory::Beyond(std::uint64_t nFirst, std::uint64_t nLast) {
     const std::string strRange = "Daten bei " + RecordHex(nFirst, 4) + "–" + RecordHex(nLast, 4);
@@ -31,6 +30,10 @@ bool CImageMemory::Put(std::uint64_t nAddress, const std::vector<unsigned char>&
     const std::uint64_t nLast = nAddress + data.size() - 1;
     if (nLast >= m_nLimit)
         return Beyond(nAddress, nLast);
+    if (nLast >= m_bytes.size()) { // grows as the records reach further
+        m_bytes.resize(static_cast<size_t>(nLast) + 1, ERASED);
+        m_lines.resize(static_cast<size_t>(nLast) + 1, 0);
+    }
     for (size_t i = 0; i < data.size(); ++i) {
         const size_t nAt = static_cast<size_t>(nAddress) + i;
         if (m_lines[nAt] != 0 && m_bytes[nAt] != data[i]) {
@@ -43,11 +46,9 @@ bool CImageMemory::Put(std::uint64_t nAddress, const std::vector<unsigned char>&
         if (m_lines[nAt] == 0)
             m_lines[nAt] = nLine;
     }
-    if (nLast + 1 > m_nEnd)
-        m_nEnd = static_cast<std::uint32_t>(nLast + 1);
     return true;
 }
 
 std::vector<unsigned char> CImageMemory::Image() const {
-    return std::vector<unsigned char>(m_bytes.begin(), m_bytes.begin() + m_nEnd);
+    return m_bytes;
 }

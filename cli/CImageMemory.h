@@ -16,7 +16,7 @@ public:
     // FALSE with the fault in German (without the line's number) in m_strFault.
     bool Put(std::uint64_t nAddress, const std::vector<unsigned char>& data, unsigned nLine);
 
-    bool Empty() const { return m_nEnd == 0; }
+    bool Empty() const { return m_bytes.empty(); }
     // The bytes from address 0 to the highest one a record gave, gaps 0xFF (erased flash).
     std::vector<unsigned char> Image() const;
 

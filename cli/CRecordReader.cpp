@@ -49,6 +49,8 @@ bool CRecordReader::Detect(const std::string& strContent, RecordKind& eKind) {
     std::string strFirst;
     for (size_t nAt = 0; nAt <= strBody.size() && Blank(strFirst);)
         strFirst = NextLine(strBody, nAt);
+    // Indented records are still records (and refused for it), never raw text.
+    strFirst.erase(0, strFirst.find_first_not_of(" \t"));
     if (strFirst.empty())
         return false;
     if (strFirst[0] == ':')

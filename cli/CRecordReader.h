@@ -22,10 +22,10 @@
 class CRecordReader {
 public:
     // TRUE when the content is meant as records, with their kind: its first line that is
-    // not blank starts as a record does (":", or "S" and a digit), and either the whole
-    // content is text or that line is a sound record. A raw image that starts with ':' or
-    // 'S' holds bytes that are no text; so a damaged record file is still read as one and
-    // refused, never sent as it is.
+    // not blank starts (after blanks) as a record does (":", or "S" and a digit), and either the
+    // whole content is text or that line is a sound record. A raw image that starts with ':' or 'S'
+    // holds bytes that are no text; so a damaged record file is still read as one and refused,
+    // never sent as it is.
     static bool Detect(const std::string& strContent, RecordKind& eKind);
 
     // nLimit: the first address refused (2048 for the flash, 0x10000 when forced).

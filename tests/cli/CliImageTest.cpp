@@ -253,6 +253,11 @@ const BrokenCase kBrokenCases[] = {
      "S1060000020030C7\nS4030000FC\nS9030000FC\n",
      {},
      "(S-Record), Zeile 2: unbekannter Satztyp S4"},
+    // srec_cat skips such a line as rubbish: the chip would miss its bytes.
+    {"IndentedRecord",
+     "  :03000000020030CB\n:00000001FF\n",
+     {},
+     "(Intel HEX), Zeile 1: kein Intel-HEX-Satz: die Zeile beginnt nicht mit „:“"},
     {"ATextLineAmongTheRecords",
      ":03000000020030CB\nblink 1.0\n:00000001FF\n",
      {},
