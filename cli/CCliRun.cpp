@@ -1,9 +1,9 @@
 #include "cli/CCliRun.h"
 
 #include <csignal>
-#include <cstdio>
 #include <iostream>
 
+#include "cli/CRecordLine.h"
 #include "cli/CliStatus.h"
 #include "device/CDeviceLink.h"
 #include "ui/CProgressCtrl.h"
@@ -29,12 +29,6 @@ int Status(CliStatus eStatus) {
 
 void Message(const std::string& strText) {
     std::cerr << "korvanto-cli: " + strText + "\n" << std::flush;
-}
-
-std::string Address(DWORD nAddress) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "0x%04lX", static_cast<unsigned long>(nAddress));
-    return buffer;
 }
 
 constexpr const char* NOTHING_SENT = "\nNichts wurde geöffnet oder gesendet.";
@@ -199,7 +193,7 @@ void CCliRun::ImageSummary(const Job& job) {
                           " Bytes aus " + image.strSource + " (" +
                           CImageReader::FormatName(image.eFormat);
     if (image.nSize != 0)
-        strLine += ", " + Address(0) + "–" + Address(image.nSize - 1);
+        strLine += ", " + RecordHex(0, 4) + "–" + RecordHex(image.nSize - 1, 4);
     strLine += ") gesendet.";
     if (job.bFoundOnDevice)
         strLine += " Das Ergebnis zeigt nur das Programmiergerät.";
