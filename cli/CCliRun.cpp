@@ -3,7 +3,7 @@
 #include <csignal>
 #include <iostream>
 
-#include "cli/CImageCheck.h"
+#include "cli/CRecordLine.h"
 #include "cli/CliStatus.h"
 #include "device/CDeviceLink.h"
 #include "ui/CProgressCtrl.h"
@@ -31,6 +31,8 @@ void Message(const std::string& strText) {
     std::cerr << "korvanto-cli: " + strText + "\n" << std::flush;
 }
 
+constexpr const char* NOTHING_SENT = "\nNichts wurde geöffnet oder gesendet.";
+
 } // namespace
 
 // One step of the fixed order.
@@ -38,15 +40,15 @@ struct CCliRun::Job {
     bool bRequested;
     CConsoleJob plan;
     BOOL (*pfnRun)(CDeviceLink& link, CProgressCtrl* pProgress, const CString& strImage);
-    const std::string* pstrImage; // write and verify: the image, named in the summary
-    bool bFoundOnDevice;          // blank test and verify: what they found, the device shows
+    const Image* pImage; // write and verify: the image, named in the summary
+    const char* pszDone; // write and verify: the job as the summary names it (the panel's box)
+    bool bFoundOnDevice; // blank test and verify: what they found, the device shows
 };
 
 CCliRun::CCliRun(const CCliOptions& options) : m_options(options) {}
 
 int CCliRun::Run() {
-    DWORD nWriteSize = 0, nVerifySize = 0;
-    if (!CheckImages(nWriteSize, nVerifySize))
+    if (!PrepareImages())
         return Status(CliStatus::ImageRefused);
     CConsole& console = CConsole::Get();
     console.SetQuiet(m_options.m_bQuiet);
@@ -56,29 +58,46 @@ int CCliRun::Run() {
     });
     console.CatchSignals();
     try {
-        return RunJobs(nWriteSize, nVerifySize);
+        return RunJobs();
     } catch (const CRunStopped& stopped) {
         return Stopped(stopped.eStop, stopped.nSignal);
     }
 }
 
-bool CCliRun::CheckImages(DWORD& nWriteSize, DWORD& nVerifySize) {
-    CImageCheck check(m_options.m_bForce);
-    for (const auto& [pstrPath, pnSize] :
-         {std::make_pair(&m_options.m_strWriteImage, &nWriteSize),
-          std::make_pair(&m_options.m_strVerifyImage, &nVerifySize)}) {
+bool CCliRun::PrepareImages() {
+    CImageReader reader(m_options.m_bForce);
+    for (const auto& [pstrPath, pImage] :
+         {std::make_pair(&m_options.m_strWriteImage, &m_write),
+          std::make_pair(&m_options.m_strVerifyImage, &m_verify)}) {
         if (pstrPath->empty())
             continue;
-        if (!check.Check(*pstrPath)) {
-            Message(check.m_strReason + "\nNichts wurde geöffnet oder gesendet.");
+        if (!reader.Read(*pstrPath)) {
+            Message(reader.m_strReason + NOTHING_SENT);
             return false;
         }
-        *pnSize = check.m_nSize;
+        pImage->strSource = *pstrPath;
+        if (!PrepareImage(reader, *pImage))
+            return false;
     }
     return true;
 }
 
-int CCliRun::RunJobs(DWORD nWriteSize, DWORD nVerifySize) {
+bool CCliRun::PrepareImage(const CImageReader& reader, Image& image) {
+    image.eFormat = reader.m_eFormat;
+    image.nSize = reader.m_nSize;
+    image.strSend = image.strSource;
+    if (reader.m_eFormat == CImageReader::Format::Raw)
+        return true;
+    if (!image.converted.Create(reader.m_image.data(), reader.m_nSize)) {
+        Message("„" + image.strSource + "“: das gelesene Abbild lässt sich nicht ablegen: " +
+                CliSystemText(GetLastError()) + NOTHING_SENT);
+        return false;
+    }
+    image.strSend = image.converted.Path();
+    return true;
+}
+
+int CCliRun::RunJobs() {
     CConsole& console = CConsole::Get();
     bool bFailed = false;
     int nReportsBefore = 0;
@@ -94,30 +113,36 @@ int CCliRun::RunJobs(DWORD nWriteSize, DWORD nVerifySize) {
              {"Übertragungstest", TRANSFERTEST_BYTES, FALSE, 0},
              [](CDeviceLink& l, CProgressCtrl* p, const CString&) { return l.TransferTest(p); },
              nullptr,
+             nullptr,
              false},
             {m_options.m_bErase,
              {"Löschen", FRAME_BYTES, TRUE, 0},
              [](CDeviceLink& l, CProgressCtrl* p, const CString&) { return l.Erase(p); },
+             nullptr,
              nullptr,
              false},
             {m_options.m_bBlank,
              {"Leer-Test", BLANKTEST_BYTES, FALSE, AFTER_DATA_BYTE},
              [](CDeviceLink& l, CProgressCtrl* p, const CString&) { return l.BlankTest(p); },
              nullptr,
+             nullptr,
              true},
             {!m_options.m_strWriteImage.empty(),
-             {"Schreiben", FRAME_BYTES + nWriteSize, FALSE, AFTER_DATA_BYTE},
+             {"Schreiben", FRAME_BYTES + m_write.nSize, FALSE, AFTER_DATA_BYTE},
              [](CDeviceLink& l, CProgressCtrl* p, const CString& s) { return l.Write(p, s); },
-             &m_options.m_strWriteImage,
+             &m_write,
+             "schreiben",
              false},
             {!m_options.m_strVerifyImage.empty(),
-             {"Vergleichen", FRAME_BYTES + nVerifySize, FALSE, AFTER_DATA_BYTE},
+             {"Vergleichen", FRAME_BYTES + m_verify.nSize, FALSE, AFTER_DATA_BYTE},
              [](CDeviceLink& l, CProgressCtrl* p, const CString& s) { return l.Verify(p, s); },
-             &m_options.m_strVerifyImage,
+             &m_verify,
+             "vergleichen",
              true},
             {m_options.m_bLock,
              {"Schreibschutz", FRAME_BYTES, TRUE, 0},
              [](CDeviceLink& l, CProgressCtrl* p, const CString&) { return l.WriteLockBits(p); },
+             nullptr,
              nullptr,
              false},
         };
@@ -138,7 +163,7 @@ bool CCliRun::RunJob(CDeviceLink& link, CProgressCtrl& progress, const Job& job)
         throw CRunStopped{ConsoleStop::Signal, console.CaughtSignal()};
     m_strRunning = job.plan.pszName;
     console.BeginJob(job.plan);
-    const CString strImage(job.pstrImage ? job.pstrImage->c_str() : "");
+    const CString strImage(job.pImage ? job.pImage->strSend.c_str() : "");
     const BOOL bOk = job.pfnRun(link, &progress, strImage);
     console.EndJob();
     m_strRunning.clear();
@@ -146,15 +171,33 @@ bool CCliRun::RunJob(CDeviceLink& link, CProgressCtrl& progress, const Job& job)
         Summary(job, "fehlgeschlagen (Meldung oben).");
         return false;
     }
-    std::string strSent = std::to_string(console.BytesSent()) + " Bytes gesendet";
-    if (job.pstrImage)
-        strSent += " (" + *job.pstrImage + ")";
-    strSent += ".";
+    if (job.pImage) {
+        ImageSummary(job);
+        return true;
+    }
+    std::string strSent = std::to_string(console.BytesSent()) + " Bytes gesendet.";
     // The link reads nothing back.
     if (job.bFoundOnDevice)
         strSent += " Das Ergebnis zeigt nur das Programmiergerät.";
     Summary(job, strSent);
     return true;
+}
+
+// "schreiben: 67 Bytes aus blink.ihx (Intel HEX, 0x0000–0x0042) gesendet.": the image's
+// bytes, where they came from, what the file was and the addresses they went to.
+void CCliRun::ImageSummary(const Job& job) {
+    if (m_options.m_bQuiet)
+        return;
+    const Image& image = *job.pImage;
+    std::string strLine = std::string(job.pszDone) + ": " + std::to_string(image.nSize) +
+                          " Bytes aus " + image.strSource + " (" +
+                          CImageReader::FormatName(image.eFormat);
+    if (image.nSize != 0)
+        strLine += ", " + RecordHex(0, 4) + "–" + RecordHex(image.nSize - 1, 4);
+    strLine += ") gesendet.";
+    if (job.bFoundOnDevice)
+        strLine += " Das Ergebnis zeigt nur das Programmiergerät.";
+    std::cout << strLine + "\n" << std::flush;
 }
 
 void CCliRun::Summary(const Job& job, const std::string& strOutcome) {

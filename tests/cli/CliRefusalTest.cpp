@@ -10,7 +10,7 @@ namespace {
 
 struct RefusalCase {
     const char* name;
-    std::vector<std::string> args; // files as @HEX@, @SREC@, @ELF@, @EMPTY@, @BIG@, @DIR@ ...
+    std::vector<std::string> args; // files as @HEX@, @ELF@, @EMPTY@, @BIG@, @DIR@ ...
     int status;
     std::vector<std::string> said; // on stderr
 };
@@ -33,30 +33,26 @@ const RefusalCase kRefusalCases[] = {
      {"unbekannter Port „COM257“: COM1 bis COM256 oder ein Gerätepfad wie /dev/ttyUSB0"}},
     {"PortWithLeadingZero", {"--port", "com07", "--erase"}, 2, {"unbekannter Port „com07“"}},
     {"StrayArgument", {"--erase", "blink.bin"}, 2, {"überzähliges Argument „blink.bin“"}},
-    {"IntelHex",
-     {"--erase", "--write", "@HEX@"},
-     4,
-     {"ist eine Intel-HEX-Datei",
-      "srec_cat @HEX@ -Intel -fill 0xFF 0 -maximum-address @HEX@ -Intel "
-      "-o @DIR@/prog.bin -Binary"}},
-    {"SRecord",
-     {"--erase", "--verify", "@SREC@"},
-     4,
-     {"ist eine S-Record-Datei", "srec_cat @SREC@ -Motorola -fill 0xFF 0"}},
     {"Elf",
      {"--erase", "--write", "@ELF@"},
      4,
-     {"ist eine ELF-Datei", "objcopy -O ihex @ELF@ @DIR@/prog.hex",
-      "srec_cat @DIR@/prog.hex -Intel -fill 0xFF 0"}},
+     {"ist eine ELF-Datei", "objcopy -O ihex @ELF@ @DIR@/prog.hex"}},
     {"Empty", {"--erase", "--write", "@EMPTY@"}, 4, {"ist leer", "--force"}},
     {"LargerThanTheFlash",
      {"--erase", "--write", "@BIG@"},
      4,
      {"hat 2049 Bytes, der Flash des 89C2051 nur 2048", "--force"}},
+    {"LargerThanTheAddressSpaceEvenForced",
+     {"--force", "--erase", "--write", "@HUGE@"},
+     4,
+     {"hat 65537 Bytes, mehr als die 65536", "auch mit --force nicht"}},
     {"Folder", {"--erase", "--write", "@DIR@"}, 4, {"kann nicht geöffnet werden: Is a directory"}},
     {"Missing", {"--erase", "--verify", "@MISSING@"}, 4, {"kann nicht geöffnet werden"}},
     // The write's image is fine; the verify's is not: nothing is sent at all.
-    {"SecondImage", {"--erase", "--write", "@OK@", "--verify", "@HEX@"}, 4, {"Intel-HEX"}},
+    {"SecondImage",
+     {"--erase", "--write", "@HEX@", "--verify", "@BADHEX@"},
+     4,
+     {"@BADHEX@“ (Intel HEX), Zeile 1: Prüfsumme"}},
 };
 
 class CliRefusal : public CliTest, public ::testing::WithParamInterface<RefusalCase> {
@@ -64,12 +60,12 @@ protected:
     std::string Substitute(const std::string& s) const {
         const std::string dir = m_dir.Path("");
         return Fill(s, {{"HEX", m_dir.Path("prog.hex")},
-                        {"SREC", m_dir.Path("prog.s19")},
+                        {"BADHEX", m_dir.Path("bad.hex")},
                         {"ELF", m_dir.Path("prog.elf")},
                         {"EMPTY", m_dir.Path("empty.bin")},
                         {"BIG", m_dir.Path("big.bin")},
+                        {"HUGE", m_dir.Path("huge.bin")},
                         {"MISSING", m_dir.Path("missing.bin")},
-                        {"OK", m_dir.Path("ok.bin")},
                         {"DIR", dir.substr(0, dir.size() - 1)}});
     }
 };
@@ -77,11 +73,11 @@ protected:
 TEST_P(CliRefusal, RefusesWithItsOwnStatusAndSendsNothing) {
     const RefusalCase& c = GetParam();
     TextFile("prog.hex", ":0300000002003BC0\n:00000001FF\n");
-    TextFile("prog.s19", "S00F000068656C6C6F202020202000003C\nS9030000FC\n");
+    TextFile("bad.hex", ":0300000002003BC1\n:00000001FF\n");
     Image("prog.elf", {0x7F, 'E', 'L', 'F', 2, 1, 1, 0, 0, 0});
     Image("empty.bin", {});
     RawImage("big.bin", 2049);
-    RawImage("ok.bin", 67);
+    RawImage("huge.bin", 65537);
     StartSim();
     std::vector<std::string> args;
     for (const std::string& a : c.args)
@@ -101,26 +97,17 @@ TEST_P(CliRefusal, RefusesWithItsOwnStatusAndSendsNothing) {
 INSTANTIATE_TEST_SUITE_P(Table, CliRefusal, ::testing::ValuesIn(kRefusalCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Forced, an empty image sends the frame alone and a large one is sent whole.
+// Forced, an empty image sends the frame alone and a large one is sent whole, up to the
+// 8051's address space.
 TEST_F(CliRefusal, ForceSendsEmptyAndLargeImages) {
     StartSim();
     const std::string empty = Image("empty.bin", {});
-    const std::string big = RawImage("big.bin", 3000);
+    const std::string big = RawImage("big.bin", 65536);
     const CliResult result = Run({"--force", "--write", big, "--verify", empty});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(StopSim(), (std::vector<std::string>{"name=write data=2048 dropped=952 result=ok",
+    EXPECT_EQ(StopSim(), (std::vector<std::string>{"name=write data=2048 dropped=63488 result=ok",
                                                    "name=verify data=0 result=ok"}))
         << m_sim->Report();
-}
-
-// A raw image that happens to begin with ':' or 'S' is no HEX or S-record.
-TEST_F(CliRefusal, RawImageBeginningLikeARecordIsSent) {
-    StartSim();
-    const std::string colon = TextFile("colon.bin", ":0300000002003BC1\n"); // checksum off
-    const std::string ess = TextFile("ess.bin", "S1FF0000");
-    const CliResult result = Run({"--write", colon, "--verify", ess});
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(StopSim().size(), 2u) << m_sim->Report();
 }
 
 struct PortCase {

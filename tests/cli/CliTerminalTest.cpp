@@ -169,7 +169,7 @@ unsigned long WriteShown(const std::string& screen) {
 // it did not run, and the next run can use the port at once.
 TEST_P(CliStop, DuringAWriteReleasesThePort) {
     StartSim();
-    const size_t nImage = 256 * 1024;
+    const size_t nImage = 64 * 1024; // the most --force sends
     const std::string img = RawImage("big.bin", nImage);
     const pid_t sim = SimPid();
     ASSERT_GT(sim, 0);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README's section "From a terminal or a script": its Makefile, as it stands, makes
-# the sample's image from its assembly source and flashes it with korvanto-cli onto the
-# simulated device, and the device's flash then holds the build's image.
+# the sample's Intel HEX file from its assembly source and flashes it with korvanto-cli
+# onto the simulated device, and the device's flash then holds the image that the build's
+# srec_cat route made of the same source.
 # Usage: readme_flash_test.sh BUILD_DIR
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -35,8 +36,7 @@ status=0
   status=$?
 cat "$tmp/make.out"
 [ "$status" = 0 ] || fail "make flash failed with status $status"
-cmp "$tmp/blink.bin" "$build/sample/blink.bin" || fail "the Makefile's image is not the build's"
-grep -qx 'Vergleichen: 70 Bytes gesendet (blink.bin). Das Ergebnis zeigt nur das Programmiergerät.' \
+grep -qx 'vergleichen: 67 Bytes aus blink.hex (Intel HEX, 0x0000–0x0042) gesendet. Das Ergebnis zeigt nur das Programmiergerät.' \
   "$tmp/make.out" || fail "no summary of the verify"
 
 kill "$sim_pid"

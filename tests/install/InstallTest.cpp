@@ -296,16 +296,18 @@ const CompletionCase kCompletions[] = {
     {"korvanto-cli --ve", "--verify --version"},
     {"korvanto-cli -p CO", "COM1 COM2 COM3 COM4"},
     {"korvanto-cli --port COM", "COM1 COM2 COM3 COM4"},
-    {"korvanto-cli --write bl", "blink.bin blinkdir"},
-    {"korvanto-cli --erase --verify bl", "blink.bin blinkdir"},
+    {"korvanto-cli --write bl", "blink.S19 blink.bin blink.hex blink.ihx blink.srec blinkdir"},
+    {"korvanto-cli --erase --verify bl",
+     "blink.S19 blink.bin blink.hex blink.ihx blink.srec blinkdir"},
 };
 
 TEST_F(InstalledTree, BashCompletionOffersOptionsPortsAndImages) {
     if (!HaveTool("bash"))
         GTEST_SKIP() << "no bash";
     TempDir work;
-    std::ofstream(work.Path("blink.bin")) << "x";
-    std::ofstream(work.Path("blink.hex")) << "x";
+    for (const char* name : {"blink.bin", "blink.hex", "blink.ihx", "blink.S19", "blink.srec",
+                             "blink.lst", "blink.asm"})
+        std::ofstream(work.Path(name)) << "x";
     fs::create_directory(work.Path("blinkdir"));
     for (const CompletionCase& c : kCompletions) {
         SCOPED_TRACE(c.words);
@@ -314,7 +316,7 @@ TEST_F(InstalledTree, BashCompletionOffersOptionsPortsAndImages) {
             Quote(Installed("share/bash-completion/completions/korvanto-cli")) +
             " && read -ra COMP_WORDS <<<" + Quote(c.words) +
             " && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && _korvanto_cli && "
-            "printf '%s\\n' \"${COMPREPLY[@]}\" | sort | paste -sd ' '";
+            "printf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort | paste -sd ' '";
         CommandResult offered = RunShell("bash -c " + Quote(script));
         EXPECT_EQ(offered.status, 0) << offered.output;
         EXPECT_EQ(offered.output, std::string(c.offered) + "\n");

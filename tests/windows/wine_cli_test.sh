@@ -3,9 +3,13 @@
 # on a pseudo-terminal as COM2:
 #   - the table of command lines: what reached the device (its decoded commands, no
 #     stray byte), the exit status, and stdout and stderr where the row gives them;
+#   - Intel HEX and S-record files: written (the flash as srec_cat's image has it),
+#     a broken one refused with its line, and no image file left in the temporary
+#     folder, a leftover of an ended run removed;
 #   - on a terminal (a pty of its own, through script(1), which Wine takes as the
 #     program's console): the moving progress line, the lock-bits notice waiting for
-#     Enter (or stopped by Ctrl+C), and Ctrl+C during a write.
+#     Enter (or stopped by Ctrl+C), and Ctrl+C during a write, of raw bytes and of a
+#     HEX file's image (which leaves no file).
 #
 # What Wine does not allow, and so is left to the Linux tests:
 #   - a device path of the machine (/dev/pts/N, /dev/serial/by-id/...): a Windows
@@ -63,14 +67,26 @@ end_case() {
 [ -x "$sim" ] || { echo "wine_cli_test: no korvanto-sim at $sim" >&2; exit 1; }
 
 # The images, as the Linux tests have them: blink.bin 67 bytes of 0x02, five.bin and
-# big.bin (256 KB) bytes of no text and no file format (0x80 + 7 i), a one-line Intel
-# HEX file, an empty file.
+# big.bin (64 KB, the most --force sends) bytes of no text and no file format (0x80 +
+# 7 i), an empty file; Intel HEX and S-record files with CR LF, as Windows tools write
+# them: a one-line program, the same with a bad checksum, one with gaps and records out
+# of order, and big.hex, 64 KB of records.
 head -c 67 /dev/zero | tr '\0' '\2' >"$work/blink.bin"
 raw_image() { perl -e 'print map { chr((0x80 + $_ * 7) & 0xFF) } 0 .. $ARGV[0] - 1' "$1"; }
 raw_image 5 >"$work/five.bin"
-raw_image 262144 >"$work/big.bin"
-printf ':0300000002000BF0\r\n:00000001FF\r\n' >"$work/prog.hex"
+raw_image 65536 >"$work/big.bin"
 : >"$work/empty.bin"
+printf ':0300000002000BF0\r\n:00000001FF\r\n' >"$work/prog.hex"
+printf ':0300000002000BF1\r\n:00000001FF\r\n' >"$work/bad.hex"
+printf 'S1060000020030C7\r\nS9030000FC\r\n' >"$work/prog.s19"
+printf ':03000000020030CB\r\n:03010000B290803A\r\n:040030007581202294\r\n:01000B0032C2\r\n:00000001FF\r\n' \
+  >"$work/gaps.hex"
+perl -e 'for (my $a = 0; $a < 0x10000; $a += 16) {
+    my @b = (16, $a >> 8, $a & 0xFF, 0, (($a >> 8) & 0x7F) x 16);
+    my $sum = 0; $sum += $_ for @b;
+    printf ":%s%02X\r\n", join("", map { sprintf "%02X", $_ } @b), (0x100 - $sum % 0x100) % 0x100;
+  }
+  print ":00000001FF\r\n";' >"$work/big.hex"
 
 # start_sim [OPTION...]: the simulated device behind COM2.
 start_sim() {
@@ -96,6 +112,19 @@ stop_sim() {
   grep -q '^SUMMARY .* stray=0 ' "$work/sim.out" || fail "stray bytes: $(grep '^SUMMARY' "$work/sim.out")"
 }
 
+# leftovers: the image files of korvanto-cli in the temporary folder Windows programs get
+# (GetTempPath), as a Linux path. Wine programs write to files: Wine's services would
+# keep a pipe open.
+temp_dir=
+find_temp_dir() {
+  (cd "$work" && exec wine cmd /c 'echo %TEMP%') </dev/null >"$work/temp.txt" 2>/dev/null
+  (cd "$work" && exec winepath -u "$(tr -d '\r\n' <"$work/temp.txt")") </dev/null \
+    >"$work/temp-unix.txt" 2>/dev/null
+  temp_dir="$(tr -d '\r\n' <"$work/temp-unix.txt")"
+  [ -d "$temp_dir" ] || { echo "wine_cli_test: no temporary folder ($temp_dir)" >&2; exit 1; }
+}
+leftovers() { (cd "$temp_dir" && find . -maxdepth 1 -name 'korvanto-*.tmp' | sort | paste -sd ' '); }
+
 # Redirected, the program writes its texts in UTF-8 with LF line ends, as on Linux
 # (wine_cli_user_test.sh checks the bytes).
 text_of() { paste -sd ';' "$1"; }
@@ -119,20 +148,27 @@ run_cli() {
 # name | status | simulator options | arguments | device's commands | stdout | stderr
 # (lists separated by ";"; "-" for nothing, empty for not checked)
 cases='
-EraseWriteVerify | 0 | | --port COM2 --erase --write blink.bin --verify blink.bin | name=erase result=ok;name=write data=67 result=ok;name=verify data=67 result=ok | Löschen: 3 Bytes gesendet.;Schreiben: 70 Bytes gesendet (blink.bin).;Vergleichen: 70 Bytes gesendet (blink.bin). Das Ergebnis zeigt nur das Programmiergerät. |
-EveryJobInThePanelsOrderWhateverTheOptionOrder | 0 | | --lock --yes --verify blink.bin --write blink.bin --blank --erase --test | name=transfer-test data=255 result=ok;name=erase result=ok;name=verify data=2048 result=ok;name=write data=67 result=ok;name=verify data=67 result=ok;name=lock-bits result=ok | Übertragungstest: 258 Bytes gesendet.;Löschen: 3 Bytes gesendet.;Leer-Test: 2051 Bytes gesendet. Das Ergebnis zeigt nur das Programmiergerät.;Schreiben: 70 Bytes gesendet (blink.bin).;Vergleichen: 70 Bytes gesendet (blink.bin). Das Ergebnis zeigt nur das Programmiergerät.;Schreibschutz: 3 Bytes gesendet. |
+EraseWriteVerify | 0 | | --port COM2 --erase --write blink.bin --verify blink.bin | name=erase result=ok;name=write data=67 result=ok;name=verify data=67 result=ok | Löschen: 3 Bytes gesendet.;schreiben: 67 Bytes aus blink.bin (roh, 0x0000–0x0042) gesendet.;vergleichen: 67 Bytes aus blink.bin (roh, 0x0000–0x0042) gesendet. Das Ergebnis zeigt nur das Programmiergerät. |
+EveryJobInThePanelsOrderWhateverTheOptionOrder | 0 | | --lock --yes --verify blink.bin --write blink.bin --blank --erase --test | name=transfer-test data=255 result=ok;name=erase result=ok;name=verify data=2048 result=ok;name=write data=67 result=ok;name=verify data=67 result=ok;name=lock-bits result=ok | Übertragungstest: 258 Bytes gesendet.;Löschen: 3 Bytes gesendet.;Leer-Test: 2051 Bytes gesendet. Das Ergebnis zeigt nur das Programmiergerät.;schreiben: 67 Bytes aus blink.bin (roh, 0x0000–0x0042) gesendet.;vergleichen: 67 Bytes aus blink.bin (roh, 0x0000–0x0042) gesendet. Das Ergebnis zeigt nur das Programmiergerät.;Schreibschutz: 3 Bytes gesendet. |
 DevicePathOpensLikeCom2 | 0 | | --port \\.\COM2 --test | name=transfer-test data=255 result=ok | Übertragungstest: 258 Bytes gesendet. |
 ShortOptionsAndAnyCase | 0 | | -qpcom2 --blank | name=verify data=2048 result=ok | - | -
-LongOptionsWithValues | 0 | | --port=COM2 --write=five.bin --verify=blink.bin | name=write data=5 result=ok;name=verify data=67 result=differs addr=0x0000 flash=0x80 sent=0x02 | Schreiben: 8 Bytes gesendet (five.bin).;Vergleichen: 70 Bytes gesendet (blink.bin). Das Ergebnis zeigt nur das Programmiergerät. |
+LongOptionsWithValues | 0 | | --port=COM2 --write=five.bin --verify=blink.bin | name=write data=5 result=ok;name=verify data=67 result=differs addr=0x0000 flash=0x80 sent=0x02 | schreiben: 5 Bytes aus five.bin (roh, 0x0000–0x0004) gesendet.;vergleichen: 67 Bytes aus blink.bin (roh, 0x0000–0x0042) gesendet. Das Ergebnis zeigt nur das Programmiergerät. |
 OnlyAFinalLinePerJobOnAPipe | 0 | | --erase --write blink.bin | name=erase result=ok;name=write data=67 result=ok | | Löschen: 3 von 3 Bytes gesendet, 100 %;Schreiben: 70 von 70 Bytes gesendet, 100 %
 AFailedJobDoesNotStopTheNextAndGivesStatus1 | 1 | --exit-after 1 | --erase --write five.bin --verify five.bin --lock --yes | name=erase result=ok | Löschen: 3 Bytes gesendet.;Schreiben: fehlgeschlagen (Meldung oben).;Vergleichen: fehlgeschlagen (Meldung oben).;Schreibschutz: fehlgeschlagen (Meldung oben). |
 NoJobIsAUsageError | 2 | | --port COM2 | | - |
 PortBeyondCom256IsAUsageError | 2 | | --port COM257 --erase | | - |
 PortNoTestProvides | 3 | | -q --port COM3 --erase | | - |
-IntelHexRefused | 4 | | --erase --write prog.hex | | - |
+IntelHexWritten | 0 | | --erase --write prog.hex --verify prog.hex | name=erase result=ok;name=write data=3 result=ok;name=verify data=3 result=ok | Löschen: 3 Bytes gesendet.;schreiben: 3 Bytes aus prog.hex (Intel HEX, 0x0000–0x0002) gesendet.;vergleichen: 3 Bytes aus prog.hex (Intel HEX, 0x0000–0x0002) gesendet. Das Ergebnis zeigt nur das Programmiergerät. |
+SRecordWritten | 0 | | --write prog.s19 | name=write data=3 result=ok | schreiben: 3 Bytes aus prog.s19 (S-Record, 0x0000–0x0002) gesendet. |
+BrokenHexRefusedWithItsLine | 4 | | --erase --write bad.hex | | - | korvanto-cli: „bad.hex“ (Intel HEX), Zeile 1: Prüfsumme 0xF1, erwartet 0xF0;Nichts wurde geöffnet oder gesendet.
 EmptyImageRefused | 4 | | --erase --write empty.bin | | - |
 LockNoticeWithoutATerminalStopsUnlessYes | 5 | | --erase --lock | name=erase result=ok | Löschen: 3 Bytes gesendet.;Schreibschutz: abgebrochen. |
 '
+
+# A run that the system ended (killed, its console closed) cannot remove its image file:
+# the next run does. This one stands for such a leftover.
+find_temp_dir
+: >"$temp_dir/korvanto-99999-1.tmp"
 
 trim() { sed 's/^ *//; s/ *$//' <<<"$1"; }
 while IFS='|' read -r case_name want simopts args want_commands want_out want_err; do
@@ -151,6 +187,24 @@ while IFS='|' read -r case_name want simopts args want_commands want_out want_er
     if [ "$try" -lt 3 ]; then end_case retry && break; else end_case; fi
   done
 done <<<"$cases"
+
+# Every run removed its image file, and the first one the leftover of an ended run.
+case_name=NoImageFileLeftBehind
+[ -z "$(leftovers)" ] || fail "left in the temporary folder: $(leftovers)"
+end_case
+
+# A HEX file with gaps and records out of order programs the flash that srec_cat's raw
+# image gives.
+case_name=HexProgramsTheFlashAsSrecCatsImage
+srec_cat -disable-sequence-warnings "$work/gaps.hex" -Intel -fill 0xFF 0 -maximum-address "$work/gaps.hex" -Intel \
+  -o "$work/gaps.bin" -Binary
+start_sim --expect "$work/gaps.bin" && {
+  run_cli '--erase --write gaps.hex'
+  stop_sim 'name=erase result=ok;name=write data=259 result=ok'
+  [ "$status" = 0 ] || fail "exit status $status: $(text_of "$work/err")"
+  grep -q '^EXPECT flash matches' "$work/sim.out" || fail "$(grep '^EXPECT' "$work/sim.out")"
+}
+end_case
 
 # --- On a terminal ------------------------------------------------------------------
 # start_on_terminal ARGS: korvanto-cli.exe on a pty of its own, keys from $work/keys.
@@ -238,10 +292,31 @@ start_sim && {
   stop_sim '*'
   sent="$(sed -n 's/^CMD n=1 .*name=write data=\([0-9]*\)\( dropped=\([0-9]*\)\)\? result=ok$/\1 \3/p' \
     "$work/sim.out" | awk '{ print $1 + $2 }')"
-  [ -n "$sent" ] && [ "$sent" -ge 996 ] && [ "$sent" -lt 262144 ] ||
+  [ -n "$sent" ] && [ "$sent" -ge 996 ] && [ "$sent" -lt 65536 ] ||
     fail "the device did not get a cut-off stream: $(grep '^CMD' "$work/sim.out")"
   [ "$(sed -n 's/^CMD n=2 .*\(name=.*\)$/\1/p' "$work/sim.out")" = "name=erase result=ok" ] ||
     fail "the next command was not the next run's erase: $(grep '^CMD' "$work/sim.out")"
+}
+end_case
+
+# Ctrl+C during the write of a HEX file's image: the stopped job leaves its own handle on
+# the image file open, and the file still goes.
+case_name=CtrlCDuringAHexWriteLeavesNoFile
+start_sim && {
+  kill -STOP "$sim_pid"
+  start_on_terminal '--force --write big.hex'
+  for _ in $(seq 300); do
+    shown="$(screen | grep -o 'Schreiben:[0-9]*von' | tr -dc '0-9\n' | sort -n | tail -n 1)"
+    [ "${shown:-0}" -ge 1000 ] && break
+    sleep 0.1
+  done
+  [ "${shown:-0}" -ge 1000 ] || fail "the write was not under way: $(screen | tr '\r' '\n' | tail -n 3)"
+  [ -n "$(leftovers)" ] || fail "no image file while the write ran"
+  printf '\003' >&3
+  kill -CONT "$sim_pid"
+  end_on_terminal 130
+  stop_sim '*'
+  [ -z "$(leftovers)" ] || fail "left in the temporary folder: $(leftovers)"
 }
 end_case
 

@@ -1,0 +1,49 @@
+// An image file as korvanto-cli sends it, read and checked before anything is opened.
+// The device takes raw bytes, the first to address 0, into a 2048-byte flash, and the
+// link reads nothing back: a wrong file would be programmed without a word.
+//   - Raw bytes are sent as the file stands. Refused unless forced: an empty file, one
+//     larger than the flash. Always refused: one larger than 65536 bytes, the whole
+//     address space of the 8051.
+//   - Intel HEX and S-records (recognised by what they hold, CRecordReader) are read into
+//     the image they describe, which is sent in place of the file. Refused at their
+//     first fault, with its line; data from address 2048 on unless forced, beyond 0xFFFF
+//     always.
+//   - ELF is refused, with the command that makes Intel HEX of it.
+//   - A file that cannot be opened or read as the jobs open it is refused with the
+//     system's text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kernel/Kernel.h"
+
+class CImageReader {
+public:
+    enum class Format { Raw, IntelHex, SRecord, Elf };
+
+    explicit CImageReader(bool bForce);
+
+    // TRUE when the image may be sent; else the German reason, naming the file, is in
+    // m_strReason.
+    bool Read(const std::string& strPath);
+
+    // "roh", "Intel HEX", "S-Record", "ELF"
+    static const char* FormatName(Format eFormat);
+
+    Format m_eFormat = Format::Raw;
+    DWORD m_nSize = 0;         // the bytes that will be sent
+    std::vector<BYTE> m_image; // records: the image to send; raw: empty, the file is sent
+    std::string m_strReason;
+
+private:
+    bool ReadContent(const std::string& strPath, std::string& strContent);
+    bool CheckRaw(const std::string& strPath);
+    bool Refuse(const std::string& strReason);
+
+    bool m_bForce;
+    unsigned long long m_nFileSize = 0;
+};
+
+// The system's text for an error code, without its line end.
+std::string CliSystemText(DWORD dwError);
