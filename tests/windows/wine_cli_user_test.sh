@@ -82,8 +82,8 @@ run_cli() {
 
 EVW='name=erase result=ok;name=write data=67 result=ok;name=verify data=67 result=ok'
 SUMMARY='Löschen: 3 Bytes gesendet.
-Schreiben: 70 Bytes gesendet (blink.bin).
-Vergleichen: 70 Bytes gesendet (blink.bin). Das Ergebnis zeigt nur das Programmiergerät.'
+schreiben: 67 Bytes aus blink.bin (roh, 0x0000–0x0042) gesendet.
+vergleichen: 67 Bytes aus blink.bin (roh, 0x0000–0x0042) gesendet. Das Ergebnis zeigt nur das Programmiergerät.'
 
 trim() { sed 's/^ *//; s/ *$//' <<<"$1"; }
 
@@ -170,7 +170,7 @@ console() {
       'korvanto-cli:unbekannterPort„COM0“:COM1bisCOM256odereinGerätepfadwie\\.\COM7' \
       'SchwererFehler:KonntekeinHandlefürdieserielleSchnittstellebekommen!' \
       'Löschen:3von3Bytesgesendet,100%' 'Löschen:3Bytesgesendet.' \
-      'Vergleichen:70Bytesgesendet(blink.bin).DasErgebniszeigtnurdasProgrammiergerät.'; do
+      'vergleichen:67Bytesausblink.bin(roh,0x0000–0x0042)gesendet.DasErgebniszeigtnurdasProgrammiergerät.'; do
       [[ "$screen" == *"$text"* ]] || missing+=("$text")
     done
     [ "${#missing[@]}" = 0 ] ||
