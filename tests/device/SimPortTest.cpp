@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "tests/device/SimProcess.h"
-#include "tests/device/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "tests/device/SimProcess.h"
-#include "tests/device/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
