@@ -119,15 +119,15 @@ TEST_F(CliPortHolder, PortNotPermittedNamesItsGroup) {
     const group* g = getgrgid(st.st_gid);
     const std::string groupName = g ? g->gr_name : std::to_string(st.st_gid);
 
-    char folder[] = "/tmp/korvanto-nobody-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string program = std::string(folder) + "/korvanto-cli";
+    TempDir dir("/tmp"); // a folder the user nobody can reach
+    ASSERT_FALSE(dir.Path().empty());
+    const char* folder = dir.Path().c_str();
+    const std::string program = dir.Path("korvanto-cli");
     std::error_code ec;
     std::filesystem::copy_file(KORVANTO_CLI_PATH, program, ec);
     const bool bCopied = !ec && chmod(folder, 0755) == 0 && chmod(program.c_str(), 0755) == 0;
     const CliResult result =
         bCopied ? RunAsNobody(program, {"--port", device, "--erase"}) : CliResult{-1, "", ""};
-    std::filesystem::remove_all(folder, ec);
     ASSERT_TRUE(bCopied) << "could not copy the program to " << folder;
 
     EXPECT_EQ(result.status, 3) << result.err;

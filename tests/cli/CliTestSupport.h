@@ -9,7 +9,7 @@
 
 #include "tests/cli/CliProcess.h"
 #include "tests/device/SimProcess.h"
-#include "tests/device/TempDir.h"
+#include "tests/support/TempDir.h"
 
 class CliTest : public ::testing::Test {
 protected:

@@ -9,7 +9,7 @@
 #include "device/CDeviceLink.h"
 #include "kernel/testing/KernelTesting.h"
 #include "tests/device/DeviceTestSupport.h"
-#include "tests/device/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -3,12 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <sstream>
-#include <cstdlib>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
+#include <thread>
 
 Bytes Frame(unsigned char code) {
     return {0xEB, 0x98, code};
@@ -37,54 +32,11 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
-PtyLine::PtyLine() {
-    char name[256] = {};
-    if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
-        return;
-    m_slavePath = name;
-    // The far end reads raw bytes; the port side is the program's to set up.
-    termios t;
-    tcgetattr(m_master, &t);
-    cfmakeraw(&t);
-    tcsetattr(m_master, TCSANOW, &t);
-    if (pipe(m_stop) != 0)
-        return;
-    m_reader = std::thread([this] { Reader(); });
-}
-
-PtyLine::~PtyLine() {
-    if (m_reader.joinable()) {
-        (void)!write(m_stop[1], "x", 1);
-        m_reader.join();
-    }
-    for (int fd : {m_master, m_slave, m_stop[0], m_stop[1]})
-        if (fd >= 0)
-            close(fd);
-}
-
-void PtyLine::MapTo(int nCom) const {
-    setenv(("KORVANTO_COM" + std::to_string(nCom)).c_str(), m_slavePath.c_str(), 1);
-}
-
-void PtyLine::Reader() {
-    for (;;) {
-        pollfd pfd[2] = {{m_master, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
-        if (poll(pfd, 2, -1) < 0)
-            continue;
-        if (pfd[1].revents)
-            return;
-        if (pfd[0].revents & POLLIN) {
-            unsigned char buf[4096];
-            ssize_t n = read(m_master, buf, sizeof buf);
-            if (n > 0) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_bytes.insert(m_bytes.end(), buf, buf + n);
-            }
-        } else if (pfd[0].revents) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-}
+PtyLine::PtyLine()
+    : m_pty([this](const unsigned char* p, std::size_t n, std::chrono::steady_clock::time_point) {
+          std::lock_guard<std::mutex> lock(m_mutex);
+          m_bytes.insert(m_bytes.end(), p, p + n);
+      }) {}
 
 Bytes PtyLine::Seen() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -116,12 +68,7 @@ void PtyLine::HangUp(std::size_t nCount) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (Seen().size() < nCount && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (m_reader.joinable()) {
-        (void)!write(m_stop[1], "x", 1);
-        m_reader.join();
-    }
-    close(m_master);
-    m_master = -1;
+    m_pty.HangUp();
 }
 
 ::testing::AssertionResult LineCarries(PtyLine& line, const Bytes& want) {

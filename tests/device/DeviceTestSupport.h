@@ -8,12 +8,12 @@
 #include <mutex>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "kernel/Kernel.h"
+#include "tests/support/PtyReader.h"
 #include "ui/CProgressCtrl.h"
 #include "ui/testing/TestSeams.h"
 
@@ -32,13 +32,10 @@ Bytes operator+(Bytes a, const Bytes& b);
 class PtyLine {
 public:
     PtyLine();
-    ~PtyLine();
-    PtyLine(const PtyLine&) = delete;
-    PtyLine& operator=(const PtyLine&) = delete;
 
-    void MapTo(int nCom) const;
-    const std::string& SlavePath() const { return m_slavePath; }
-    int SlaveFd() const { return m_slave; }
+    void MapTo(int nCom) const { m_pty.MapTo(nCom); }
+    const std::string& SlavePath() const { return m_pty.Path(); }
+    int SlaveFd() const { return m_pty.Slave(); }
 
     // Everything that arrived once nAtLeast bytes are there (or a few seconds
     // passed) and the line has been quiet for a moment.
@@ -50,15 +47,9 @@ public:
     void HangUp(std::size_t nCount);
 
 private:
-    void Reader();
-
-    int m_master = -1;
-    int m_slave = -1;
-    int m_stop[2] = {-1, -1};
-    std::string m_slavePath;
-    std::thread m_reader;
     std::mutex m_mutex;
     Bytes m_bytes;
+    PtyReader m_pty; // after what its thread fills
 };
 
 // Settles the line and compares what it carried with want, naming the first

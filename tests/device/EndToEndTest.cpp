@@ -8,7 +8,7 @@
 #include "device/CDeviceLink.h"
 #include "tests/device/DeviceTestSupport.h"
 #include "tests/device/SimProcess.h"
-#include "tests/device/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

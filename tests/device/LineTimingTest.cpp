@@ -9,21 +9,17 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <thread>
 #include <tuple>
-#include <unistd.h>
 
 #include "device/CDeviceLink.h"
 #include "kernel/testing/KernelTesting.h"
 #include "kernel/testing/LineModel.h"
 #include "tests/device/DeviceTestSupport.h"
-#include "tests/device/TempDir.h"
+#include "tests/support/PtyReader.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -37,29 +33,13 @@ const int kLeadChars = 16;          // a write may return that far ahead: a 1655
 // A pseudo-terminal whose far end stamps every byte with the time it arrived.
 class TimedPeer {
 public:
-    TimedPeer() {
-        char name[256] = {};
-        if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0 || pipe(m_stop) != 0)
-            return;
-        m_path = name;
-        termios t;
-        tcgetattr(m_master, &t);
-        cfmakeraw(&t);
-        tcsetattr(m_master, TCSANOW, &t);
-        m_reader = std::thread([this] { Reader(); });
-    }
-    ~TimedPeer() {
-        if (m_reader.joinable()) {
-            (void)!write(m_stop[1], "x", 1);
-            m_reader.join();
-        }
-        for (int fd : {m_master, m_slave, m_stop[0], m_stop[1]})
-            if (fd >= 0)
-                close(fd);
-    }
-    void MapTo(int nCom) const {
-        setenv(("KORVANTO_COM" + std::to_string(nCom)).c_str(), m_path.c_str(), 1);
-    }
+    TimedPeer()
+        : m_pty([this](const unsigned char*, std::size_t n, Clock::time_point at) {
+              std::lock_guard<std::mutex> lock(m_mutex);
+              m_arrivals.insert(m_arrivals.end(), n, at);
+              m_more.notify_all();
+          }) {}
+    void MapTo(int nCom) const { m_pty.MapTo(nCom); }
     // The arrival times once n bytes have come (fewer after some seconds of silence).
     std::vector<Clock::time_point> Arrivals(std::size_t n) {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -68,32 +48,10 @@ public:
     }
 
 private:
-    void Reader() {
-        for (;;) {
-            pollfd pfd[2] = {{m_master, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
-            if (poll(pfd, 2, -1) < 0)
-                continue;
-            if (pfd[1].revents)
-                return;
-            unsigned char buf[256];
-            const ssize_t r = read(m_master, buf, sizeof buf);
-            if (r <= 0)
-                continue;
-            const Clock::time_point now = Clock::now();
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_arrivals.insert(m_arrivals.end(), static_cast<std::size_t>(r), now);
-            m_more.notify_all();
-        }
-    }
-
-    int m_master = -1;
-    int m_slave = -1;
-    int m_stop[2] = {-1, -1};
-    std::string m_path;
-    std::thread m_reader;
     std::mutex m_mutex;
     std::condition_variable m_more;
     std::vector<Clock::time_point> m_arrivals;
+    PtyReader m_pty; // after what its thread fills
 };
 
 // One step of the bar or one pacing call: when it came, and when the line had

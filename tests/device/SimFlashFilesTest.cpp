@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "sim/SimFlashFiles.h"
-#include "tests/device/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -15,8 +15,9 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/device/SimLink.h"
 #include "tests/device/SimProcess.h"
-#include "tests/device/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -56,24 +57,6 @@ private:
     pid_t m_pid = -1;
 };
 
-// The program's end of the line: raw, 1200 baud.
-int OpenProgramEnd(const std::string& path) {
-    int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
-    if (fd < 0)
-        return -1;
-    termios t;
-    tcgetattr(fd, &t);
-    cfmakeraw(&t);
-    cfsetispeed(&t, B1200);
-    cfsetospeed(&t, B1200);
-    tcsetattr(fd, TCSANOW, &t);
-    return fd;
-}
-
-void Send(int fd, const Bytes& bytes) {
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-}
-
 // The value of key in a report line, or a negative number.
 double Field(const std::string& line, const std::string& key) {
     const std::string::size_type at = line.find(" " + key + "=");
@@ -101,7 +84,7 @@ TEST(SimPort, DeviceOnTheFarEndDecodesAndReportsThePace) {
     EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
 
-    const int fd = OpenProgramEnd(pair.b());
+    const int fd = OpenLink(pair.b());
     ASSERT_GE(fd, 0);
     const Bytes image = {0x0A, 0x0D, 0x11, 0x13, 0x03};
     Send(fd, {0xEB, 0x98, 0x04});

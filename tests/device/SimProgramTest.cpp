@@ -14,30 +14,13 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/device/SimLink.h"
 #include "tests/device/SimProcess.h"
-#include "tests/device/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-// Opens the simulated port as a program would: raw, at the given speed.
-int OpenLink(const std::string& path, speed_t speed = B1200) {
-    int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
-    if (fd < 0)
-        return -1;
-    termios t;
-    tcgetattr(fd, &t);
-    cfmakeraw(&t);
-    cfsetispeed(&t, speed);
-    cfsetospeed(&t, speed);
-    tcsetattr(fd, TCSANOW, &t);
-    return fd;
-}
-
-void Send(int fd, const Bytes& bytes) {
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-}
 
 bool IsSymlink(const std::string& path) {
     struct stat st;

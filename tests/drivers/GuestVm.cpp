@@ -34,17 +34,6 @@ bool InPath(const std::string& tool) {
     return false;
 }
 
-std::string MakeTempDir(const std::string& pattern) {
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    return ::mkdtemp(name.data()) ? std::string(name.data()) : std::string();
-}
-
-void RemoveTree(const std::string& dir) {
-    if (!dir.empty())
-        (void)!std::system(("rm -rf '" + dir + "'").c_str());
-}
-
 // The end marker's position in text and the status after it; npos while it is incomplete.
 std::size_t FindEnd(const std::string& text, int& nStatus) {
     std::size_t at = text.find(kEndMarker);
@@ -95,12 +84,12 @@ GuestVm::~GuestVm() {
     m_uart.reset();
     m_usb.reset();
     m_qmp.reset();
-    RemoveTree(m_sockets);
-    RemoveTree(m_work);
+    m_sockets.reset();
+    m_work.reset();
 }
 
 std::string GuestVm::LogTail() {
-    std::ifstream log(m_work + "/qemu.log");
+    std::ifstream log(SharedFolder() + "/qemu.log");
     std::stringstream text;
     text << log.rdbuf();
     std::string s = text.str();
@@ -118,15 +107,16 @@ bool GuestVm::Boot(std::string& error) {
         error = "no guest kernel in " + kernelDir + ": scripts/setup unpacks it";
         return false;
     }
-    m_sockets = MakeTempDir("/tmp/korvanto-guest-XXXXXX");
-    m_work = MakeTempDir(std::string(KORVANTO_DRIVERS_WORK_DIR) + "/guest-XXXXXX");
-    if (m_sockets.empty() || m_work.empty()) {
+    m_sockets = std::make_unique<TempDir>("/tmp");
+    m_work = std::make_unique<TempDir>(KORVANTO_DRIVERS_WORK_DIR);
+    if (m_sockets->Path().empty() || m_work->Path().empty()) {
         error = "cannot make the guest's folders";
         return false;
     }
-    const std::string initrd = m_work + "/initrd.cpio";
+    const std::string initrd = m_work->Path("initrd.cpio");
     const std::string pack = std::string(KORVANTO_DRIVERS_SOURCE_DIR) + "/make-initramfs.sh '" +
-                             kernelDir + "' '" + initrd + "' >>'" + m_work + "/qemu.log' 2>&1";
+                             kernelDir + "' '" + initrd + "' >>'" + m_work->Path("qemu.log") +
+                             "' 2>&1";
     if (std::system(pack.c_str()) != 0) {
         error = "packing the initramfs failed: " + LogTail();
         return false;
@@ -135,21 +125,21 @@ bool GuestVm::Boot(std::string& error) {
 }
 
 bool GuestVm::StartQemu(const std::string& initrd, std::string& error) {
-    m_console = std::make_unique<ChardevTap>(m_sockets + "/con");
-    m_uart = std::make_unique<ChardevTap>(m_sockets + "/s1");
-    m_usb = std::make_unique<ChardevTap>(m_sockets + "/u1");
-    m_qmp = std::make_unique<ChardevTap>(m_sockets + "/qmp");
+    m_console = std::make_unique<ChardevTap>(m_sockets->Path("con"));
+    m_uart = std::make_unique<ChardevTap>(m_sockets->Path("s1"));
+    m_usb = std::make_unique<ChardevTap>(m_sockets->Path("u1"));
+    m_qmp = std::make_unique<ChardevTap>(m_sockets->Path("qmp"));
     for (ChardevTap* tap : {m_console.get(), m_uart.get(), m_usb.get(), m_qmp.get()})
         if (!tap->Ok()) {
             error = "cannot listen on " + tap->Path();
             return false;
         }
-    std::vector<std::string> args = QemuArguments(m_sockets, initrd);
+    std::vector<std::string> args = QemuArguments(m_sockets->Path(), initrd);
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string log = m_work + "/qemu.log";
+    const std::string log = m_work->Path("qemu.log");
     m_qemu = ::fork();
     if (m_qemu == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL); // no guest outlives a test that was killed

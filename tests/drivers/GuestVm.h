@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include "tests/drivers/ChardevTap.h"
+#include "tests/support/TempDir.h"
 
 struct GuestCommand {
     bool bFinished = false; // the guest's shell said the command ended
@@ -30,7 +31,7 @@ public:
     bool Boot(std::string& error);
 
     // A host folder the guest sees at the same path (removed with the guest).
-    const std::string& SharedFolder() const { return m_work; }
+    std::string SharedFolder() const { return m_work ? m_work->Path() : std::string(); }
 
     ChardevTap& Uart() { return *m_uart; }
     ChardevTap& Usb() { return *m_usb; }
@@ -57,8 +58,8 @@ private:
     bool Connect(std::string& error);
     std::string LogTail();
 
-    std::string m_sockets; // the sockets' folder (short paths)
-    std::string m_work;    // the initramfs and QEMU's own messages
+    std::unique_ptr<TempDir> m_sockets; // the sockets' folder (short paths)
+    std::unique_ptr<TempDir> m_work;    // the initramfs and QEMU's own messages
     std::unique_ptr<ChardevTap> m_console, m_uart, m_usb, m_qmp;
     pid_t m_qemu = -1;
     bool m_bStarted = false;

@@ -4,16 +4,13 @@
 
 #include <atomic>
 #include <cstdio>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <thread>
 #include <unistd.h>
 
 #include "device/CDeviceLink.h"
 #include "kernel/testing/KernelTesting.h"
 #include "tests/device/DeviceTestSupport.h"
 #include "tests/fault/FaultSupport.h"
+#include "tests/support/PtyReader.h"
 
 namespace {
 
@@ -28,25 +25,11 @@ constexpr long kRssGrowthLimitKiB = 4096;
 // the measurement sees the program's memory only.
 class CountingLine {
 public:
-    CountingLine() {
-        char name[256] = {};
-        if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
-            return;
-        m_path = name;
-        termios t;
-        tcgetattr(m_master, &t);
-        cfmakeraw(&t);
-        tcsetattr(m_master, TCSANOW, &t);
-        m_reader = std::thread([this] { Read(); });
-    }
-    ~CountingLine() {
-        m_stop = true;
-        if (m_reader.joinable())
-            m_reader.join();
-        close(m_master);
-        close(m_slave);
-    }
-    const std::string& Path() const { return m_path; }
+    CountingLine()
+        : m_pty([this](const unsigned char*, std::size_t n, std::chrono::steady_clock::time_point) {
+              m_count += n;
+          }) {}
+    const std::string& Path() const { return m_pty.Path(); }
     std::size_t Count() const { return m_count; }
     // Waits until n bytes have arrived (at most 5 s).
     bool WaitFor(std::size_t n) const {
@@ -56,24 +39,8 @@ public:
     }
 
 private:
-    void Read() {
-        unsigned char buf[4096];
-        while (!m_stop) {
-            pollfd pfd{m_master, POLLIN, 0};
-            if (poll(&pfd, 1, 20) > 0 && (pfd.revents & POLLIN)) {
-                const ssize_t n = read(m_master, buf, sizeof buf);
-                if (n > 0)
-                    m_count += static_cast<std::size_t>(n);
-            }
-        }
-    }
-
-    int m_master = -1;
-    int m_slave = -1;
-    std::string m_path;
-    std::atomic<bool> m_stop{false};
     std::atomic<std::size_t> m_count{0};
-    std::thread m_reader;
+    PtyReader m_pty; // after what its thread fills
 };
 
 // One run as the panel makes it: the link, one job, the link's end.

@@ -15,7 +15,7 @@
 #include "res/IconData.h"
 #include "res/VersionInfo.h"
 #include "res/resource.h"
-#include "tests/device/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 

@@ -288,13 +288,13 @@ TEST(RecordToTermiosRaw, RawModeIsKeptOnEveryChange) {
 // On a real pseudo-terminal, as the serial link uses it.
 class CommStateOnPty : public ::testing::Test {
 protected:
-    ktest::PtyPair m_pty;
+    Pty m_pty;
     std::unique_ptr<ktest::ScopedEnv> m_env;
     HANDLE m_hPort = INVALID_HANDLE_VALUE;
 
     void SetUp() override {
-        ASSERT_TRUE(m_pty.ok());
-        m_env = std::make_unique<ktest::ScopedEnv>("KORVANTO_COM2", m_pty.path().c_str());
+        ASSERT_TRUE(m_pty.Ok());
+        m_env = std::make_unique<ktest::ScopedEnv>("KORVANTO_COM2", m_pty.Path().c_str());
         m_hPort = CreateFileA("COM2", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                               nullptr);
         ASSERT_NE(m_hPort, INVALID_HANDLE_VALUE);
@@ -305,7 +305,7 @@ protected:
     }
     termios Settings() {
         termios t{};
-        tcgetattr(m_pty.slave(), &t);
+        tcgetattr(m_pty.Slave(), &t);
         return t;
     }
 };
@@ -317,7 +317,7 @@ TEST_F(CommStateOnPty, RoundTripOfTheFourLineSettingsKeepsFlowControl) {
     t.c_cc[VSTART] = 0x01;
     cfsetispeed(&t, B9600);
     cfsetospeed(&t, B9600);
-    ASSERT_EQ(tcsetattr(m_pty.slave(), TCSANOW, &t), 0);
+    ASSERT_EQ(tcsetattr(m_pty.Slave(), TCSANOW, &t), 0);
 
     DCB dcb;
     ASSERT_TRUE(GetCommState(m_hPort, &dcb));
@@ -378,8 +378,8 @@ TEST_F(CommStateOnPty, NoRecordFails) {
 }
 
 TEST(CommStateOnFile, ImageFileHasNoSettings) {
-    ktest::TempDir dir;
-    const std::string path = dir.File("f.bin", "x");
+    TempDir dir;
+    const std::string path = dir.WriteText("f.bin", "x");
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     DCB dcb{};

@@ -12,14 +12,14 @@ namespace {
 
 class Fault : public ::testing::Test {
 protected:
-    ktest::PtyPair m_pty;
-    ktest::TempDir m_dir;
+    Pty m_pty;
+    TempDir m_dir;
     std::unique_ptr<ktest::ScopedEnv> m_env;
     HANDLE m_hPort = INVALID_HANDLE_VALUE;
 
     void SetUp() override {
-        ASSERT_TRUE(m_pty.ok());
-        m_env = std::make_unique<ktest::ScopedEnv>("KORVANTO_COM1", m_pty.path().c_str());
+        ASSERT_TRUE(m_pty.Ok());
+        m_env = std::make_unique<ktest::ScopedEnv>("KORVANTO_COM1", m_pty.Path().c_str());
         m_hPort = OpenPort();
         ASSERT_NE(m_hPort, INVALID_HANDLE_VALUE);
     }
@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(Fault, CreateFileFailsWithoutOpening) {
-    const std::string path = m_dir.File("f.bin", "x");
+    const std::string path = m_dir.WriteText("f.bin", "x");
     KernelInjectFault(KernelFault::CreateFile, EACCES);
     EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
               INVALID_HANDLE_VALUE);
@@ -65,10 +65,10 @@ TEST_F(Fault, SetCommStateFailsAndLeavesTheSettings) {
     EXPECT_FALSE(SetCommState(m_hPort, &dcb));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(EINVAL));
     termios t{};
-    tcgetattr(m_pty.slave(), &t);
+    tcgetattr(m_pty.Slave(), &t);
     EXPECT_NE(cfgetospeed(&t), static_cast<speed_t>(B2400));
     EXPECT_TRUE(SetCommState(m_hPort, &dcb));
-    tcgetattr(m_pty.slave(), &t);
+    tcgetattr(m_pty.Slave(), &t);
     EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B2400));
 }
 
@@ -77,7 +77,7 @@ TEST_F(Fault, WriteFileFailsAndNothingReachesTheLine) {
     EXPECT_FALSE(WriteByte(0x01));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(EIO));
     EXPECT_TRUE(WriteByte(0x02));
-    EXPECT_EQ(ktest::ReadFromPeer(m_pty.master(), 2, 300), std::vector<unsigned char>{0x02});
+    EXPECT_EQ(ktest::ReadFromPeer(m_pty.Master(), 2, 300), std::vector<unsigned char>{0x02});
 }
 
 TEST_F(Fault, NthCallFailsOnlyThatOne) {
@@ -87,7 +87,7 @@ TEST_F(Fault, NthCallFailsOnlyThatOne) {
     EXPECT_FALSE(WriteByte(0x03));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ENOSPC));
     EXPECT_TRUE(WriteByte(0x04));
-    EXPECT_EQ(ktest::ReadFromPeer(m_pty.master(), 4, 300),
+    EXPECT_EQ(ktest::ReadFromPeer(m_pty.Master(), 4, 300),
               (std::vector<unsigned char>{0x01, 0x02, 0x04}));
 }
 
@@ -103,7 +103,7 @@ TEST_F(Fault, PendingFaultsOfDifferentOperationsCountApart) {
 }
 
 TEST_F(Fault, ReadFileFailsWithoutConsumingAByte) {
-    HANDLE h = CreateFileA(m_dir.File("f.bin", "AB").c_str(), GENERIC_READ, 0, nullptr,
+    HANDLE h = CreateFileA(m_dir.WriteText("f.bin", "AB").c_str(), GENERIC_READ, 0, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     KernelInjectFault(KernelFault::ReadFile, EIO);

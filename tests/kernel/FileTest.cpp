@@ -22,13 +22,13 @@ HANDLE OpenImage(const std::string& path) {
 
 class ImageFile : public ::testing::Test {
 protected:
-    ktest::TempDir m_dir;
-    void SetUp() override { ASSERT_FALSE(m_dir.path().empty()); }
+    TempDir m_dir;
+    void SetUp() override { ASSERT_FALSE(m_dir.Path().empty()); }
 };
 
 TEST_F(ImageFile, ReadsEveryByteOneAtATimeThenEndsWithZeroRead) {
     const std::vector<unsigned char> all = ktest::AllByteValues();
-    const std::string path = m_dir.File("all.bin", std::string(all.begin(), all.end()));
+    const std::string path = m_dir.WriteText("all.bin", std::string(all.begin(), all.end()));
     HANDLE h = OpenImage(path);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     DWORD high = 0xDEAD;
@@ -52,14 +52,14 @@ TEST_F(ImageFile, ReadsEveryByteOneAtATimeThenEndsWithZeroRead) {
 }
 
 TEST_F(ImageFile, EmptyFileHasSizeZero) {
-    HANDLE h = OpenImage(m_dir.File("empty.bin", ""));
+    HANDLE h = OpenImage(m_dir.WriteText("empty.bin", ""));
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetFileSize(h, nullptr), 0u);
     EXPECT_TRUE(CloseHandle(h));
 }
 
 TEST_F(ImageFile, SizeAbove4GiBGivesLowPartAndHighPart) {
-    const std::string path = m_dir.File("big.bin", "");
+    const std::string path = m_dir.WriteText("big.bin", "");
     ASSERT_EQ(::truncate(path.c_str(), 0x140000007LL), 0); // sparse: 5 GiB + 7
     HANDLE h = OpenImage(path);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -71,7 +71,7 @@ TEST_F(ImageFile, SizeAbove4GiBGivesLowPartAndHighPart) {
 }
 
 TEST_F(ImageFile, OpenedTwiceForReading) {
-    const std::string path = m_dir.File("f.bin", "ab");
+    const std::string path = m_dir.WriteText("f.bin", "ab");
     HANDLE a = OpenImage(path);
     HANDLE b = OpenImage(path);
     ASSERT_NE(a, INVALID_HANDLE_VALUE);
@@ -82,7 +82,7 @@ TEST_F(ImageFile, OpenedTwiceForReading) {
 }
 
 TEST_F(ImageFile, OpenForReadingCannotBeWritten) {
-    HANDLE h = OpenImage(m_dir.File("f.bin", "ab"));
+    HANDLE h = OpenImage(m_dir.WriteText("f.bin", "ab"));
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     const BYTE b = 1;
     DWORD n = 9;
@@ -102,7 +102,7 @@ class NoImage : public ImageFile, public ::testing::WithParamInterface<NoImageCa
 protected:
     // Makes the thing to open; returns its path.
     std::string Make(const std::string& kind) {
-        const std::string path = (m_dir.path() / kind).string();
+        const std::string path = m_dir.Path(kind);
         if (kind == "directory")
             ::mkdir(path.c_str(), 0700);
         else if (kind == "fifo")
@@ -175,16 +175,16 @@ TEST(FileOpen, NullPathFails) {
 }
 
 TEST(FileOpen, UnknownDispositionFails) {
-    ktest::TempDir dir;
-    const std::string path = dir.File("f.bin", "x");
+    TempDir dir;
+    const std::string path = dir.WriteText("f.bin", "x");
     EXPECT_EQ(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, 99, 0, nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(EINVAL));
 }
 
 TEST(FileOpen, CreateAlwaysMakesAFileToWriteAndRead) {
-    ktest::TempDir dir;
-    const std::string path = (dir.path() / "new.bin").string();
+    TempDir dir;
+    const std::string path = dir.Path("new.bin");
     HANDLE w = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(w, INVALID_HANDLE_VALUE);
     DWORD n = 0;
@@ -264,8 +264,8 @@ INSTANTIATE_TEST_SUITE_P(Table, NoObject,
                          });
 
 TEST(Close, SecondCloseOfAFileFails) {
-    ktest::TempDir dir;
-    HANDLE h = OpenImage(dir.File("f.bin", "x"));
+    TempDir dir;
+    HANDLE h = OpenImage(dir.WriteText("f.bin", "x"));
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(CloseHandle(h));
     EXPECT_FALSE(CloseHandle(h));

@@ -4,41 +4,11 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
-#include <fcntl.h>
-#include <fstream>
 #include <poll.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace ktest {
-
-PtyPair::PtyPair() {
-    char name[256] = {};
-    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
-        m_master = m_slave = -1;
-        return;
-    }
-    m_path = name;
-}
-
-PtyPair::~PtyPair() {
-    CloseMaster();
-    if (m_slave >= 0)
-        ::close(m_slave);
-}
-
-void PtyPair::CloseSlave() {
-    if (m_slave >= 0)
-        ::close(m_slave);
-    m_slave = -1;
-}
-
-void PtyPair::CloseMaster() {
-    if (m_master >= 0)
-        ::close(m_master);
-    m_master = -1;
-}
 
 void MakeCooked(int fd) {
     termios t;
@@ -105,24 +75,6 @@ std::optional<std::string> SystemText(DWORD code) {
     std::string text(p, n);
     LocalFree(p);
     return text;
-}
-
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "korvanto-kernel-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) != nullptr)
-        m_path = tmpl;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    if (!m_path.empty())
-        std::filesystem::remove_all(m_path, ec);
-}
-
-std::string TempDir::File(const std::string& name, const std::string& content) const {
-    const std::string path = (m_path / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
 }
 
 ScopedLocale::ScopedLocale(const char* name) {

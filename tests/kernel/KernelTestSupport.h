@@ -1,38 +1,18 @@
-// Real parts for the kernel binding's tests: pseudo-terminals, temporary
-// directories, locales and environment variables that are put back afterwards.
+// Real parts for the kernel binding's tests: reading and writing a pseudo-terminal's
+// far end, the system's texts, locales and environment variables that are put back
+// afterwards. The terminal and the temporary folder themselves: tests/support/.
 #pragma once
 
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kernel/Kernel.h"
+#include "tests/support/Pty.h"
+#include "tests/support/TempDir.h"
 
 namespace ktest {
-
-// A pseudo-terminal: the port side (slave) under its path, and the peer (master)
-// that sees what the port sends and feeds what it receives.
-class PtyPair {
-public:
-    PtyPair();
-    ~PtyPair();
-    PtyPair(const PtyPair&) = delete;
-    PtyPair& operator=(const PtyPair&) = delete;
-
-    bool ok() const { return m_master >= 0 && m_slave >= 0; }
-    int master() const { return m_master; }
-    int slave() const { return m_slave; } // a second descriptor on the port side
-    const std::string& path() const { return m_path; }
-    void CloseMaster(); // hangs the port up
-    void CloseSlave();  // leaves the port side to whoever opens it
-
-private:
-    int m_master = -1;
-    int m_slave = -1;
-    std::string m_path;
-};
 
 // The settings a fresh terminal starts with: canonical input, echo, signals,
 // CR/LF translation both ways, XON/XOFF.
@@ -48,17 +28,6 @@ std::vector<unsigned char> AllByteValues();
 
 // The system text FormatMessageA gives for code; nullopt when it gives none.
 std::optional<std::string> SystemText(DWORD code);
-
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& path() const { return m_path; }
-    std::string File(const std::string& name, const std::string& content) const;
-
-private:
-    std::filesystem::path m_path;
-};
 
 class ScopedLocale {
 public:

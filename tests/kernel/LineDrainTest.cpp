@@ -74,14 +74,14 @@ void PrintTo(const LineCase& c, std::ostream* os) {
 // COM1 is a fresh pseudo-terminal modelled as a line; a thread reads what it carries.
 class ModelledLine : public ::testing::Test {
 protected:
-    ktest::PtyPair m_pty;
+    Pty m_pty;
     std::unique_ptr<ktest::ScopedEnv> m_env;
     HANDLE m_hPort = INVALID_HANDLE_VALUE;
     std::future<std::vector<unsigned char>> m_peer;
 
     void SetUp() override {
-        ASSERT_TRUE(m_pty.ok());
-        m_env = std::make_unique<ktest::ScopedEnv>("KORVANTO_COM1", m_pty.path().c_str());
+        ASSERT_TRUE(m_pty.Ok());
+        m_env = std::make_unique<ktest::ScopedEnv>("KORVANTO_COM1", m_pty.Path().c_str());
     }
     void TearDown() override {
         if (m_hPort != INVALID_HANDLE_VALUE)
@@ -113,7 +113,7 @@ protected:
     }
     void Read(size_t n) {
         m_peer = std::async(std::launch::async,
-                            [this, n] { return ktest::ReadFromPeer(m_pty.master(), n); });
+                            [this, n] { return ktest::ReadFromPeer(m_pty.Master(), n); });
     }
     Clock::time_point IdleAt() {
         Clock::time_point at{};

@@ -98,14 +98,14 @@ pid_t DeadPid() {
 // left after.
 class PortLock : public ::testing::Test {
 protected:
-    ktest::PtyPair m_pty;
+    Pty m_pty;
     std::unique_ptr<ktest::ScopedEnv> m_env;
     std::string m_lock;
 
     void SetUp() override {
-        ASSERT_TRUE(m_pty.ok());
-        m_env = std::make_unique<ktest::ScopedEnv>("KORVANTO_COM1", m_pty.path().c_str());
-        m_lock = KernelPortLockPath(m_pty.path());
+        ASSERT_TRUE(m_pty.Ok());
+        m_env = std::make_unique<ktest::ScopedEnv>("KORVANTO_COM1", m_pty.Path().c_str());
+        m_lock = KernelPortLockPath(m_pty.Path());
         ::unlink(m_lock.c_str()); // left by an earlier process that had this terminal
     }
     void TearDown() override {
@@ -119,10 +119,10 @@ protected:
 };
 
 TEST_F(PortLock, LockFileNamesTheDeviceOfTheLink) {
-    ktest::TempDir dir;
-    const std::string link = (dir.path() / "com").string();
-    ASSERT_EQ(::symlink(m_pty.path().c_str(), link.c_str()), 0);
-    const std::string base = m_pty.path().substr(m_pty.path().rfind('/') + 1);
+    TempDir dir;
+    const std::string link = dir.Path("com");
+    ASSERT_EQ(::symlink(m_pty.Path().c_str(), link.c_str()), 0);
+    const std::string base = m_pty.Path().substr(m_pty.Path().rfind('/') + 1);
     EXPECT_EQ(KernelPortLockPath(link), "/var/lock/LCK.." + base);
     EXPECT_EQ(m_lock, "/var/lock/LCK.." + base);
 }
@@ -139,10 +139,10 @@ TEST_F(PortLock, HeldWhileOpenRemovedOnClose) {
 // A program that opened the terminal without any lock: the port is busy, its settings
 // are left alone, and the next open after that program has gone succeeds.
 TEST_F(PortLock, AnotherProcessHoldingTheTerminalMakesItBusy) {
-    ktest::MakeCooked(m_pty.slave());
+    ktest::MakeCooked(m_pty.Slave());
     termios before{};
-    ASSERT_EQ(::tcgetattr(m_pty.slave(), &before), 0);
-    Holder holder(m_pty.path());
+    ASSERT_EQ(::tcgetattr(m_pty.Slave(), &before), 0);
+    Holder holder(m_pty.Path());
     ASSERT_TRUE(holder.ready());
 
     SetLastError(ERROR_SUCCESS);
@@ -150,7 +150,7 @@ TEST_F(PortLock, AnotherProcessHoldingTheTerminalMakesItBusy) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(EBUSY));
     EXPECT_FALSE(Exists(m_lock)) << "a refused port keeps no lock";
     termios after{};
-    ASSERT_EQ(::tcgetattr(m_pty.slave(), &after), 0);
+    ASSERT_EQ(::tcgetattr(m_pty.Slave(), &after), 0);
     EXPECT_EQ(after.c_lflag, before.c_lflag) << "the refused open changed the terminal";
     EXPECT_EQ(after.c_oflag, before.c_oflag);
 
@@ -258,13 +258,13 @@ TEST_F(PortLock, SecondProgramIsRefusedAndTheLockGoesWithTheProcess) {
 // virtual null-modem cable makes it: socat holds the master and the slave of each side.
 class SocatBridge : public ::testing::Test {
 protected:
-    ktest::TempDir m_dir;
+    TempDir m_dir;
     std::string m_a, m_b;
     pid_t m_socat = -1;
 
     void SetUp() override {
-        m_a = (m_dir.path() / "a").string();
-        m_b = (m_dir.path() / "b").string();
+        m_a = m_dir.Path("a");
+        m_b = m_dir.Path("b");
         m_socat = ::fork();
         if (m_socat == 0) {
             const int null = ::open("/dev/null", O_RDWR);

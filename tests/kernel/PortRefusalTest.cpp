@@ -136,19 +136,19 @@ std::string BusyCause(const std::string& holders, bool bBrltty = BrlttyRuns()) {
 
 class PortRefusal : public ::testing::Test {
 protected:
-    ktest::PtyPair m_pty;
+    Pty m_pty;
     std::unique_ptr<ktest::ScopedEnv> m_env;
 
     void SetUp() override {
-        ASSERT_TRUE(m_pty.ok());
+        ASSERT_TRUE(m_pty.Ok());
         m_pty.CloseSlave();
-        m_env = std::make_unique<ktest::ScopedEnv>("KORVANTO_COM1", m_pty.path().c_str());
+        m_env = std::make_unique<ktest::ScopedEnv>("KORVANTO_COM1", m_pty.Path().c_str());
     }
     void ExpectRefused(int err, const std::string& cause) {
         SetLastError(ERROR_SUCCESS);
         EXPECT_EQ(OpenPort("COM1"), INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(err));
-        EXPECT_EQ(RefusalText(), Expected(err, m_pty.path(), cause));
+        EXPECT_EQ(RefusalText(), Expected(err, m_pty.Path(), cause));
     }
 };
 
@@ -173,8 +173,8 @@ TEST_P(PortRefusalBusy, NamesEveryHolderByNameAndPid) {
     std::vector<std::unique_ptr<Program>> programs;
     std::string named;
     for (const std::string& holder : GetParam().holders) {
-        programs.push_back(std::make_unique<Program>(HolderCommand(holder, m_pty.path())));
-        ASSERT_TRUE(programs.back()->Holds(m_pty.path())) << holder << " did not open the port";
+        programs.push_back(std::make_unique<Program>(HolderCommand(holder, m_pty.Path())));
+        ASSERT_TRUE(programs.back()->Holds(m_pty.Path())) << holder << " did not open the port";
         named += (named.empty() ? "" : " und ") + holder + " (PID " +
                  std::to_string(programs.back()->pid()) + ")";
     }
@@ -198,8 +198,8 @@ TEST_F(PortRefusal, ThisProgramsOwnOpenHandleIsNamed) {
 
 // While brltty runs, a busy port says what brltty does with USB serial adapters.
 TEST_F(PortRefusal, RunningBrlttyIsPointedOut) {
-    Program holder(HolderCommand("sh", m_pty.path()));
-    ASSERT_TRUE(holder.Holds(m_pty.path()));
+    Program holder(HolderCommand("sh", m_pty.Path()));
+    ASSERT_TRUE(holder.Holds(m_pty.Path()));
     const std::string named = "sh (PID " + std::to_string(holder.pid()) + ")";
     if (BrlttyRuns())
         GTEST_SKIP() << "brltty runs on this machine: the port cannot be refused without it";
@@ -284,7 +284,7 @@ std::string RefusalTextAsNobody() {
 TEST_F(PortRefusal, HolderOfAnotherUserIsNamedAsAPossibility) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to be the other user";
-    ASSERT_EQ(::chmod(m_pty.path().c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(m_pty.Path().c_str(), 0666), 0);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t holder = ::fork();
@@ -292,7 +292,7 @@ TEST_F(PortRefusal, HolderOfAnotherUserIsNamedAsAPossibility) {
         for (int fd = 0; fd < 1024; ++fd)
             if (fd != ready[1])
                 ::close(fd);
-        const int port = ::open(m_pty.path().c_str(), O_RDWR | O_NOCTTY);
+        const int port = ::open(m_pty.Path().c_str(), O_RDWR | O_NOCTTY);
         if (port < 0 || ::ioctl(port, TIOCEXCL) != 0)
             ::_exit(1);
         (void)!::write(ready[1], "r", 1);
@@ -308,7 +308,7 @@ TEST_F(PortRefusal, HolderOfAnotherUserIsNamedAsAPossibility) {
     ::waitpid(holder, nullptr, 0);
     ASSERT_TRUE(bHolding);
     EXPECT_EQ(said, std::to_string(EBUSY) + " " +
-                        Expected(EBUSY, m_pty.path(),
+                        Expected(EBUSY, m_pty.Path(),
                                  std::string("Die Schnittstelle ist vermutlich belegt ") +
                                      kOtherUser + "." + (BrlttyRuns() ? kBrlttySays : "")));
 }
@@ -318,15 +318,15 @@ TEST_P(PortRefusalPermission, NamesTheGroupAndTheWaysIn) {
         GTEST_SKIP() << "needs root to hand the port to another user";
     const PermissionCase& c = GetParam();
     struct stat st;
-    ASSERT_EQ(::stat(m_pty.path().c_str(), &st), 0);
+    ASSERT_EQ(::stat(m_pty.Path().c_str(), &st), 0);
     gid_t gid = st.st_gid;
     if (*c.group) {
         const group* g = ::getgrnam(c.group);
         ASSERT_NE(g, nullptr) << "no group " << c.group;
         gid = g->gr_gid;
     }
-    ASSERT_EQ(::chown(m_pty.path().c_str(), 0, gid), 0);
-    ASSERT_EQ(::chmod(m_pty.path().c_str(), c.mode), 0);
+    ASSERT_EQ(::chown(m_pty.Path().c_str(), 0, gid), 0);
+    ASSERT_EQ(::chmod(m_pty.Path().c_str(), c.mode), 0);
     const group* g = ::getgrgid(gid);
     std::string cause = c.cause;
     const std::string name = g ? g->gr_name : std::to_string(gid);
@@ -334,7 +334,7 @@ TEST_P(PortRefusalPermission, NamesTheGroupAndTheWaysIn) {
         cause.replace(at, 3, name);
 
     EXPECT_EQ(RefusalTextAsNobody(),
-              std::to_string(EACCES) + " " + Expected(EACCES, m_pty.path(), cause));
+              std::to_string(EACCES) + " " + Expected(EACCES, m_pty.Path(), cause));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PortRefusalPermission, ::testing::ValuesIn(kPermissionCases),

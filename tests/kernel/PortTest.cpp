@@ -26,13 +26,13 @@ HANDLE OpenPort(const char* name) {
 // COM1 stands for a fresh pseudo-terminal.
 class Port : public ::testing::Test {
 protected:
-    ktest::PtyPair m_pty;
+    Pty m_pty;
     std::unique_ptr<ktest::ScopedEnv> m_env;
     HANDLE m_hPort = INVALID_HANDLE_VALUE;
 
     void SetUp() override {
-        ASSERT_TRUE(m_pty.ok());
-        m_env = std::make_unique<ktest::ScopedEnv>("KORVANTO_COM1", m_pty.path().c_str());
+        ASSERT_TRUE(m_pty.Ok());
+        m_env = std::make_unique<ktest::ScopedEnv>("KORVANTO_COM1", m_pty.Path().c_str());
     }
     void TearDown() override {
         if (m_hPort != INVALID_HANDLE_VALUE)
@@ -44,7 +44,7 @@ protected:
     }
     termios PortSettings() {
         termios t{};
-        tcgetattr(m_pty.slave(), &t);
+        tcgetattr(m_pty.Slave(), &t);
         return t;
     }
     // Reads n bytes from the port, failing instead of hanging when they do not come.
@@ -66,27 +66,27 @@ protected:
 };
 
 TEST_F(Port, AllByteValuesPassUnalteredBothWaysAfterCookedMode) {
-    ktest::MakeCooked(m_pty.slave());
+    ktest::MakeCooked(m_pty.Slave());
     Open();
     const std::vector<unsigned char> all = ktest::AllByteValues();
 
     DWORD n = 0;
     ASSERT_TRUE(WriteFile(m_hPort, all.data(), 256, &n, nullptr));
     EXPECT_EQ(n, 256u);
-    EXPECT_EQ(ktest::ReadFromPeer(m_pty.master(), 256), all);
+    EXPECT_EQ(ktest::ReadFromPeer(m_pty.Master(), 256), all);
 
     for (unsigned char b : all) // as the device jobs write: one byte per call
         ASSERT_TRUE(WriteFile(m_hPort, &b, 1, &n, nullptr));
-    EXPECT_EQ(ktest::ReadFromPeer(m_pty.master(), 256), all);
-    EXPECT_FALSE(ktest::PeerHasData(m_pty.master(), 100)); // nothing extra (no CR before LF)
+    EXPECT_EQ(ktest::ReadFromPeer(m_pty.Master(), 256), all);
+    EXPECT_FALSE(ktest::PeerHasData(m_pty.Master(), 100)); // nothing extra (no CR before LF)
 
-    ktest::WriteToPeer(m_pty.master(), all);
+    ktest::WriteToPeer(m_pty.Master(), all);
     EXPECT_EQ(ReadFromPort(256), all);
-    EXPECT_FALSE(ktest::PeerHasData(m_pty.master(), 200)); // nothing echoed
+    EXPECT_FALSE(ktest::PeerHasData(m_pty.Master(), 200)); // nothing echoed
 }
 
 TEST_F(Port, OpenedPortIsRawWithModemLinesIgnored) {
-    ktest::MakeCooked(m_pty.slave());
+    ktest::MakeCooked(m_pty.Slave());
     Open();
     const termios t = PortSettings();
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ECHONL | ISIG | IEXTEN), 0u);
@@ -106,7 +106,7 @@ TEST_F(Port, SecondOpenOfAHeldPortIsBusyUntilClosed) {
         // Its first line; the holder it names follows (PortRefusalTest).
         const std::string text = ktest::SystemText(EBUSY).value_or("");
         EXPECT_EQ(text.substr(0, text.find('\n')),
-                  "Device or resource busy (" + m_pty.path() + ")");
+                  "Device or resource busy (" + m_pty.Path() + ")");
     }
     EXPECT_EQ(OpenPort("com1"), INVALID_HANDLE_VALUE); // the same port by another spelling
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(EBUSY));
@@ -119,11 +119,11 @@ TEST_F(Port, SecondOpenOfAHeldPortIsBusyUntilClosed) {
 TEST_F(Port, ExclusiveMarkIsSetWhileHeldAndClearedOnClose) {
     Open();
     int excl = 0;
-    ASSERT_EQ(ioctl(m_pty.slave(), TIOCGEXCL, &excl), 0);
+    ASSERT_EQ(ioctl(m_pty.Slave(), TIOCGEXCL, &excl), 0);
     EXPECT_EQ(excl, 1);
     ASSERT_TRUE(CloseHandle(m_hPort));
     m_hPort = INVALID_HANDLE_VALUE;
-    ASSERT_EQ(ioctl(m_pty.slave(), TIOCGEXCL, &excl), 0);
+    ASSERT_EQ(ioctl(m_pty.Slave(), TIOCGEXCL, &excl), 0);
     EXPECT_EQ(excl, 0); // a user without root can open it again
 }
 
@@ -131,7 +131,7 @@ TEST_F(Port, FailedSecondOpenLeavesTheHoldersMark) {
     Open();
     ASSERT_EQ(OpenPort("COM1"), INVALID_HANDLE_VALUE);
     int excl = 0;
-    ASSERT_EQ(ioctl(m_pty.slave(), TIOCGEXCL, &excl), 0);
+    ASSERT_EQ(ioctl(m_pty.Slave(), TIOCGEXCL, &excl), 0);
     EXPECT_EQ(excl, 1);
 }
 
@@ -154,7 +154,7 @@ TEST_F(Port, LargeWriteIsCompleteWhileThePeerReadsSlowly) {
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<unsigned char>(i * 7 + i / 256);
     std::future<std::vector<unsigned char>> peer = std::async(
-        std::launch::async, [&] { return ktest::ReadFromPeer(m_pty.master(), data.size()); });
+        std::launch::async, [&] { return ktest::ReadFromPeer(m_pty.Master(), data.size()); });
     DWORD n = 0;
     EXPECT_TRUE(WriteFile(m_hPort, data.data(), static_cast<DWORD>(data.size()), &n, nullptr));
     EXPECT_EQ(n, data.size());
@@ -189,7 +189,7 @@ TEST_F(Port, InterruptedWriteGoesOnToTheEnd) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         pthread_kill(writer, SIGUSR1);
     }
-    EXPECT_EQ(ktest::ReadFromPeer(m_pty.master(), data.size()).size(), data.size());
+    EXPECT_EQ(ktest::ReadFromPeer(m_pty.Master(), data.size()).size(), data.size());
     EXPECT_TRUE(wrote.get());
     sigaction(SIGUSR1, &old, nullptr);
 }
@@ -224,7 +224,7 @@ TEST_P(PortNameSpelling, OpensThePathFromTheEnvironment) {
     const BYTE b = 0x42;
     DWORD n = 0;
     ASSERT_TRUE(WriteFile(m_hPort, &b, 1, &n, nullptr));
-    EXPECT_EQ(ktest::ReadFromPeer(m_pty.master(), 1), std::vector<unsigned char>{0x42});
+    EXPECT_EQ(ktest::ReadFromPeer(m_pty.Master(), 1), std::vector<unsigned char>{0x42});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PortNameSpelling, ::testing::Values("COM1", "com1", "CoM1"));

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include "tests/device/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "tests/panel/PanelTestSupport.h"
 #include "ui/testing/TestSeams.h"
 

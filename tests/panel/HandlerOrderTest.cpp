@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/device/DeviceTestSupport.h"
-#include "tests/device/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "tests/panel/PanelTestSupport.h"
 
 namespace {

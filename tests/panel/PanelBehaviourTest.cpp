@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/device/DeviceTestSupport.h"
-#include "tests/device/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "tests/panel/PanelTestSupport.h"
 #include "ui/CMenu.h"
 #include "ui/qt/Handles.h"

@@ -9,7 +9,7 @@
 
 #include "tests/device/DeviceTestSupport.h"
 #include "tests/device/SimProcess.h"
-#include "tests/device/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "tests/panel/PanelTestSupport.h"
 #include "ui/testing/TestSeams.h"
 

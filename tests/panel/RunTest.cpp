@@ -10,7 +10,7 @@
 #include "device/CDeviceLink.h"
 #include "kernel/testing/KernelTesting.h"
 #include "tests/device/DeviceTestSupport.h"
-#include "tests/device/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "tests/panel/PanelTestSupport.h"
 #include "ui/testing/TestSeams.h"
 

@@ -16,6 +16,7 @@
 
 #include "kernel/CommandLine.h"
 #include "res/resource.h"
+#include "tests/support/TempDir.h"
 #include "ui/Afx.h"
 #include "ui/testing/TestSeams.h"
 #include "ui/testing/QtAccess.h"
@@ -130,8 +131,9 @@ TEST(WinMainTest, RunsInitInstanceInTheQtApplicationAndEndsWithoutALoop) {
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    char szHome[] = "/tmp/winmain-home-XXXXXX";
-    ASSERT_NE(mkdtemp(szHome), nullptr);
+    TempDir home;
+    ASSERT_FALSE(home.Path().empty());
+    const char* szHome = home.Path().c_str();
     std::string previousHome = std::getenv("HOME") ? std::getenv("HOME") : "";
     setenv("HOME", szHome, 1);
     setenv("XDG_CONFIG_HOME", (std::string(szHome) + "/.config").c_str(), 1);
@@ -141,7 +143,6 @@ TEST(WinMainTest, RunsInitInstanceInTheQtApplicationAndEndsWithoutALoop) {
     QStringList written = QDir(QString::fromUtf8(szHome))
                               .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     EXPECT_TRUE(written.isEmpty()) << written.join(QLatin1Char(',')).toStdString();
-    QDir(QString::fromUtf8(szHome)).removeRecursively();
     EXPECT_EQ(g_seen.qtArguments, QStringList{QStringLiteral("/usr/bin/korvanto")});
     EXPECT_EQ(g_seen.platformName, QStringLiteral("offscreen"));
     EXPECT_EQ(g_seen.direction, Qt::LeftToRight);
