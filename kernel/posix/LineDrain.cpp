@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kernel/posix/CommState.h"
+#include "kernel/posix/KernelCalls.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ KernelClock::duration KernelCharTime(const termios& t) {
 
 void KernelOpenLine(int fd) {
     auto port = std::make_shared<PortLine>();
-    port->driver = KernelLineDriver(fd);
+    port->driver = KernelCallsInPlace()->lineDriver(fd);
     std::lock_guard<std::mutex> guard(g_portsLock);
     g_ports[fd] = port;
 }
