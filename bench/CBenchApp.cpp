@@ -165,13 +165,13 @@ int CBenchApp::RunPacing() {
     return nBoxes == 0 ? 0 : 1;
 }
 
-int CBenchApp::RunLine(const std::string& strJob, bool bOldDrain, const std::string& strLine) {
+int CBenchApp::RunLine(const std::string& strJob, bool bTcdrain, const std::string& strLine) {
     int nBoxes = 0;
     ReportBoxes(nBoxes);
     KernelModelLine(strLine.empty()     ? KernelLine::None
                     : strLine == "ftdi" ? KernelLine::Ftdi
                                         : KernelLine::Uart);
-    KernelSetDrain(bOldDrain ? KernelDrain::Kernel : KernelDrain::Fine);
+    KernelSetWriteWait(bTcdrain ? WriteWait::Tcdrain : WriteWait::OnItsWay);
     BenchBar bar(true);
     // The panel's bar has been painted, every percentage's glyphs included, before a
     // run: the first paints (fonts, glyph caches) are not the job's.
@@ -200,7 +200,7 @@ int CBenchApp::RunLine(const std::string& strJob, bool bOldDrain, const std::str
     std::printf("line job=%s line=%s drain=%s bytes=%lu job_us=%.0f pacing_us=%.0f line_us=%.0f "
                 "ratio=%.4f result=%d boxes=%d\n",
                 bBlank ? "blank" : "write", strLine.empty() ? "port" : strLine.c_str(),
-                bOldDrain ? "kernel" : "new", static_cast<unsigned long>(dwBytes), jobUs, pacingUs,
+                bTcdrain ? "kernel" : "new", static_cast<unsigned long>(dwBytes), jobUs, pacingUs,
                 lineUs, streamUs / lineUs, bOk, nBoxes);
     return bOk && nBoxes == 0 ? 0 : 1;
 }

@@ -18,7 +18,7 @@ private:
     int RunWrite(bool bVisible);
     int RunPacing();
     // strLine: uart or ftdi (modelled), empty for a real port.
-    int RunLine(const std::string& strJob, bool bOldDrain, const std::string& strLine);
+    int RunLine(const std::string& strJob, bool bTcdrain, const std::string& strLine);
 
     int m_nExitCode;
 };

@@ -6,6 +6,9 @@
 // On Windows all of this is the system's own, from <windows.h>.
 #ifndef _WIN32
 // No file, semaphore or shared-memory object outlives the process.
+// Pacing: CreateEventA and WaitForSingleObject first wait until every byte that the
+// calling thread wrote to a port has left the line, so that a pause begins after the
+// bytes before it. Ports that other threads write to are not waited for.
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
                     LPCSTR lpName);
 BOOL SetEvent(HANDLE hEvent);

@@ -20,8 +20,10 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
               LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped);
 
-// On a port: every byte is written (partial writes and interruptions handled),
-// and the call returns only when the bytes have left.
+// On a port: every byte is written (partial writes and interruptions handled), and
+// the call returns once they are on their way at the line rate, with at most 16
+// characters (a UART's transmit FIFO) still to go on the wire; a pacing wait
+// (kernel/EventApi.h) waits for those. A line that stops moving fails the write.
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
 

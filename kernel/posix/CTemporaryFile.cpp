@@ -71,7 +71,7 @@ BOOL CTemporaryFile::Create(const BYTE* pData, DWORD nSize) {
     }
     // Nothing changes it from now on (a file in the folder takes no seals: it is ours alone).
     ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
-    m_hFile = KernelRegisterObject(std::make_shared<CFileObject>(fd, false, false, strPath));
+    m_hFile = KernelRegisterObject(std::make_shared<CFileObject>(fd, false, false));
     m_strPath = strPath;
     return TRUE;
 }

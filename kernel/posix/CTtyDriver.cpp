@@ -49,11 +49,3 @@ int CTtyDriver::TransmitterEmpty(bool& bEmpty) {
 void CTtyDriver::Flush() {
     ::tcflush(m_fd, TCOFLUSH);
 }
-
-int CTtyDriver::KernelDrain() {
-    while (::tcdrain(m_fd) != 0) {
-        if (errno != EINTR)
-            return errno;
-    }
-    return 0;
-}

@@ -7,12 +7,10 @@ class CTtyDriver : public CLineDriver {
 public:
     explicit CTtyDriver(int fd);
 
-    void Queue(std::size_t, KernelClock::time_point, KernelClock::duration, bool) override {}
     int Queued(std::size_t& nQueued) override;
     TxFlag Flag() override { return m_flag; }
     int TransmitterEmpty(bool& bEmpty) override;
     void Flush() override;
-    int KernelDrain() override;
 
 private:
     int m_fd;

@@ -13,7 +13,7 @@
 
 #include "kernel/posix/CommState.h"
 #include "kernel/posix/KernelError.h"
-#include "kernel/posix/KernelHooks.h"
+#include "kernel/posix/KernelCalls.h"
 #include "kernel/posix/KernelFile.h"
 #include "kernel/posix/SerialPort.h"
 
@@ -212,9 +212,7 @@ int KernelApplyDcb(const DCB& current, const DCB& wanted, termios& t) {
     return 0;
 }
 
-BOOL GetCommState(HANDLE hFile, LPDCB lpDCB) {
-    if (KernelFaultFires(KernelFault::GetCommState))
-        return FALSE;
+BOOL KernelGetCommState(HANDLE hFile, LPDCB lpDCB) {
     termios t;
     if (!PortWithSettings(hFile, lpDCB, t))
         return FALSE;
@@ -222,9 +220,7 @@ BOOL GetCommState(HANDLE hFile, LPDCB lpDCB) {
     return TRUE;
 }
 
-BOOL SetCommState(HANDLE hFile, LPDCB lpDCB) {
-    if (KernelFaultFires(KernelFault::SetCommState))
-        return FALSE;
+BOOL KernelSetCommState(HANDLE hFile, LPDCB lpDCB) {
     termios t;
     std::shared_ptr<CFileObject> port = PortWithSettings(hFile, lpDCB, t);
     if (!port)
@@ -240,4 +236,13 @@ BOOL SetCommState(HANDLE hFile, LPDCB lpDCB) {
         return FALSE;
     }
     return TRUE;
+}
+
+// The program's calls go through the seam (kernel/posix/KernelCalls.h).
+BOOL GetCommState(HANDLE hFile, LPDCB lpDCB) {
+    return KernelCallsInPlace()->getCommState(hFile, lpDCB);
+}
+
+BOOL SetCommState(HANDLE hFile, LPDCB lpDCB) {
+    return KernelCallsInPlace()->setCommState(hFile, lpDCB);
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/posix/KernelHooks.h"
+#include "kernel/posix/KernelCalls.h"
 
 namespace {
 
@@ -62,12 +62,14 @@ void KernelInitCommandLine(int argc, char** argv) {
     Replace(g_line, std::make_unique<std::string>(Join(args)));
 }
 
-LPSTR GetCommandLineA() {
-    const std::shared_ptr<const KernelHooks> hooks = KernelCurrentHooks();
-    if (hooks && hooks->commandLine)
-        return const_cast<LPSTR>(hooks->commandLine);
+LPSTR KernelGetCommandLine() {
     std::lock_guard<std::mutex> guard(g_lock);
     if (!g_line)
         g_line = std::make_unique<std::string>(Join(ArgumentsOfProcess()));
     return g_line->data();
+}
+
+// The program's call goes through the seam (kernel/posix/KernelCalls.h).
+LPSTR GetCommandLineA() {
+    return KernelCallsInPlace()->getCommandLine();
 }

@@ -2,9 +2,10 @@
 //
 // An event with a name is shared by every handle created with that name while
 // one of them is open, as the program expects of a named event; nothing of it
-// lives outside the process. Creating an event and waiting first let every open
-// port's line carry what was written to it: the program's pauses are the device's,
-// and they begin once the bytes before them have arrived.
+// lives outside the process. Creating an event and waiting first let the lines that
+// this thread wrote to carry what was written to them (KernelSettleLines): the
+// program's pauses are the device's, and they begin once the bytes before them have
+// arrived.
 #include "kernel/EventApi.h"
 
 #include <cerrno>
@@ -16,35 +17,14 @@
 #include <string>
 #include <time.h>
 
+#include "kernel/posix/CEventObject.h"
 #include "kernel/posix/KernelError.h"
-#include "kernel/posix/KernelObject.h"
-#include "kernel/posix/KernelHooks.h"
+#include "kernel/posix/KernelCalls.h"
 #include "kernel/posix/LineDrain.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct EventState {
-    std::mutex lock;
-    std::condition_variable signalled;
-    bool bSignalled = false;
-    bool bManualReset = false;
-};
-
-class CEventObject : public CKernelObject {
-public:
-    explicit CEventObject(std::shared_ptr<EventState> state) : m_state(std::move(state)) {}
-    EventState& State() { return *m_state; }
-    int Close() override {
-        KernelReportPacing(
-            {PacingCall::Kind::CloseEvent, static_cast<CKernelObject*>(this), "", FALSE, FALSE, 0});
-        return 0;
-    }
-
-private:
-    std::shared_ptr<EventState> m_state;
-};
 
 std::mutex g_namesLock;
 std::map<std::string, std::weak_ptr<EventState>> g_names;
@@ -95,8 +75,8 @@ DWORD WaitOn(EventState& state, DWORD dwMilliseconds) {
 
 } // namespace
 
-HANDLE CreateEventA(LPSECURITY_ATTRIBUTES /*lpEventAttributes*/, BOOL bManualReset,
-                    BOOL bInitialState, LPCSTR lpName) {
+HANDLE KernelCreateEvent(LPSECURITY_ATTRIBUTES /*lpEventAttributes*/, BOOL bManualReset,
+                         BOOL bInitialState, LPCSTR lpName) {
     KernelSettleLines();
     bool bExisted = false;
     std::shared_ptr<EventState> state =
@@ -106,8 +86,6 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES /*lpEventAttributes*/, BOOL bManualRes
         state->bSignalled = bInitialState != FALSE;
     }
     HANDLE h = KernelRegisterObject(std::make_shared<CEventObject>(state));
-    KernelReportPacing(
-        {PacingCall::Kind::CreateEvent, h, lpName ? lpName : "", bManualReset, bInitialState, 0});
     KernelFail(bExisted ? EEXIST : ERROR_SUCCESS); // as the program's platform reports it
     return h;
 }
@@ -130,9 +108,8 @@ BOOL SetEvent(HANDLE hEvent) {
     return TRUE;
 }
 
-DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+DWORD KernelWaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     KernelSettleLines();
-    KernelReportPacing({PacingCall::Kind::Wait, hHandle, "", FALSE, FALSE, dwMilliseconds});
     std::shared_ptr<CEventObject> event = KernelLookup<CEventObject>(hHandle);
     if (event)
         return WaitOn(event->State(), dwMilliseconds);
@@ -141,4 +118,15 @@ DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
         SleepFor(dwMilliseconds);
     KernelFail(EBADF);
     return WAIT_FAILED;
+}
+
+// The program's calls go through the seam (kernel/posix/KernelCalls.h).
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
+                    LPCSTR lpName) {
+    return KernelCallsInPlace()->createEvent(lpEventAttributes, bManualReset, bInitialState,
+                                             lpName);
+}
+
+DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+    return KernelCallsInPlace()->waitForSingleObject(hHandle, dwMilliseconds);
 }

@@ -4,12 +4,13 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "kernel/posix/KernelError.h"
-#include "kernel/posix/KernelHooks.h"
+#include "kernel/posix/KernelCalls.h"
 #include "kernel/posix/KernelFile.h"
 #include "kernel/posix/LineDrain.h"
 #include "kernel/posix/PortRefusal.h"
@@ -49,8 +50,8 @@ HANDLE Fail(int err) {
     return INVALID_HANDLE_VALUE;
 }
 
-HANDLE Register(int fd, bool bPort, bool bTerminal, const std::string& path) {
-    return KernelRegisterObject(std::make_shared<CFileObject>(fd, bPort, bTerminal, path));
+HANDLE Register(int fd, bool bPort, bool bTerminal) {
+    return KernelRegisterObject(std::make_shared<CFileObject>(fd, bPort, bTerminal));
 }
 
 HANDLE OpenPort(const std::string& path) {
@@ -63,7 +64,7 @@ HANDLE OpenPort(const std::string& path) {
     }
     if (bTerminal)
         KernelOpenLine(fd);
-    return Register(fd, true, bTerminal, path);
+    return Register(fd, true, bTerminal);
 }
 
 // Only a regular file opens. Opened non-blocking, so that a FIFO never waits for
@@ -87,7 +88,7 @@ HANDLE OpenFile(const char* path, DWORD dwDesiredAccess, DWORD dwCreationDisposi
         ::close(fd);
         return Fail(err);
     }
-    return Register(fd, false, false, path);
+    return Register(fd, false, false);
 }
 
 // A character device opened to be written (/dev/ttyUSB0, /dev/serial/by-id/...) is a
@@ -110,8 +111,9 @@ std::shared_ptr<CFileObject> LookupFile(HANDLE h) {
 }
 
 BOOL WriteAll(int fd, const BYTE* p, DWORD n, DWORD& done) {
+    const auto write = KernelCallsInPlace()->write;
     while (done < n) {
-        const ssize_t w = ::write(fd, p + done, n - done);
+        const ssize_t w = write(fd, p + done, n - done);
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0) {
@@ -123,8 +125,9 @@ BOOL WriteAll(int fd, const BYTE* p, DWORD n, DWORD& done) {
     return TRUE;
 }
 
-BOOL Drain(int fd, DWORD nBytes, KernelClock::time_point queuedAt) {
-    if (int err = KernelDrainLine(fd, nBytes, queuedAt)) {
+// A port write waits until its bytes are on their way.
+BOOL WaitOnItsWay(int fd, DWORD nBytes, KernelClock::time_point queuedAt) {
+    if (int err = KernelCallsInPlace()->waitOnItsWay(fd, nBytes, queuedAt)) {
         KernelFail(static_cast<DWORD>(err));
         return FALSE;
     }
@@ -133,8 +136,8 @@ BOOL Drain(int fd, DWORD nBytes, KernelClock::time_point queuedAt) {
 
 } // namespace
 
-CFileObject::CFileObject(int fd, bool bPort, bool bTerminal, std::string strPath)
-    : m_fd(fd), m_bPort(bPort), m_bTerminal(bTerminal), m_strPath(std::move(strPath)) {}
+CFileObject::CFileObject(int fd, bool bPort, bool bTerminal)
+    : m_fd(fd), m_bPort(bPort), m_bTerminal(bTerminal) {}
 
 CFileObject::~CFileObject() {
     if (m_fd >= 0)
@@ -153,11 +156,9 @@ int CFileObject::Close() {
     return err != 0 ? err : lineErr;
 }
 
-HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode*/,
-                   LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/, DWORD dwCreationDisposition,
-                   DWORD /*dwFlagsAndAttributes*/, HANDLE /*hTemplateFile*/) {
-    if (KernelFaultFires(KernelFault::CreateFile))
-        return INVALID_HANDLE_VALUE;
+HANDLE KernelCreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode*/,
+                        LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/, DWORD dwCreationDisposition,
+                        DWORD /*dwFlagsAndAttributes*/, HANDLE /*hTemplateFile*/) {
     if (lpFileName == nullptr || *lpFileName == '\0')
         return Fail(ENOENT);
     std::string portPath;
@@ -168,12 +169,10 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode
     return OpenFile(lpFileName, dwDesiredAccess, dwCreationDisposition);
 }
 
-BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
-              LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
+BOOL KernelReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+                    LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
     if (lpNumberOfBytesRead)
         *lpNumberOfBytesRead = 0;
-    if (KernelFaultFires(KernelFault::ReadFile))
-        return FALSE;
     std::shared_ptr<CFileObject> file = LookupFile(hFile);
     if (!file)
         return FALSE;
@@ -203,12 +202,10 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
     return TRUE;
 }
 
-BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
-               LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
+BOOL KernelWriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+                     LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
     if (lpNumberOfBytesWritten)
         *lpNumberOfBytesWritten = 0;
-    if (KernelFaultFires(KernelFault::WriteFile))
-        return FALSE;
     std::shared_ptr<CFileObject> file = LookupFile(hFile);
     if (!file)
         return FALSE;
@@ -222,7 +219,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                        nNumberOfBytesToWrite, done);
     // On a port the call returns once the bytes are on their way at the line rate.
     if (ok && file->IsTerminal())
-        ok = Drain(file->Descriptor(), done, queuedAt);
+        ok = WaitOnItsWay(file->Descriptor(), done, queuedAt);
     if (lpNumberOfBytesWritten)
         *lpNumberOfBytesWritten = done;
     return ok;
@@ -246,9 +243,7 @@ DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
     return low;
 }
 
-BOOL CloseHandle(HANDLE hObject) {
-    if (KernelFaultFires(KernelFault::CloseHandle))
-        return FALSE;
+BOOL KernelCloseHandle(HANDLE hObject) {
     std::shared_ptr<CKernelObject> object = KernelUnregisterObject(hObject);
     if (!object) {
         KernelFail(EBADF);
@@ -259,4 +254,29 @@ BOOL CloseHandle(HANDLE hObject) {
         return FALSE;
     }
     return TRUE;
+}
+
+// The program's calls go through the seam (kernel/posix/KernelCalls.h).
+HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
+    return KernelCallsInPlace()->createFile(lpFileName, dwDesiredAccess, dwShareMode,
+                                            lpSecurityAttributes, dwCreationDisposition,
+                                            dwFlagsAndAttributes, hTemplateFile);
+}
+
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+              LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
+    return KernelCallsInPlace()->readFile(hFile, lpBuffer, nNumberOfBytesToRead,
+                                          lpNumberOfBytesRead, lpOverlapped);
+}
+
+BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+               LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
+    return KernelCallsInPlace()->writeFile(hFile, lpBuffer, nNumberOfBytesToWrite,
+                                           lpNumberOfBytesWritten, lpOverlapped);
+}
+
+BOOL CloseHandle(HANDLE hObject) {
+    return KernelCallsInPlace()->closeHandle(hObject);
 }

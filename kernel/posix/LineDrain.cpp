@@ -1,24 +1,6 @@
-// WriteFile on a serial port returns once its bytes are on their way at the line rate;
-// a pacing wait begins only once they have left the line.
-//
-// The kernel's own drain (tcdrain) polls the transmitter in sleeps of whole jiffies:
-// on an 8250/16550 at 1200 baud 4..8 ms at HZ=250, so a writer that sends byte after
-// byte leaves the line idle for about a byte's time after each. Here the line's own
-// time is kept instead: the bytes cannot leave before the line has carried what was
-// written before them at its rate, and they are queued in the kernel until the driver
-// has taken them (TIOCOUTQ). A write returns once its bytes are on their way as a
-// UART's transmit FIFO has them: none of them left in the kernel's queue (the UART or
-// the adapter holds them; a queue held by flow control is not on its way) and at most
-// 16 characters (a 16550's FIFO) of line time left to carry. The writer's next byte is
-// then queued long before the line frees up, so a thread that wakes up to about 16
-// character times late (133 ms at 1200 baud: an ordinary thread beside busy ones on a
-// loaded machine) does not leave the line idle.
-// Before a pacing wait (and before a port is closed) every port waits until its line
-// time has passed in full, and, where the UART's transmitter flag is read live, until
-// that flag says empty. A driver whose flag comes from an adapter's status packets
-// (ftdi_sio) is not asked: that flag lags by up to a status period, or never clears.
-// A line stalls when its queue does not move (flow control that is never released,
-// an adapter that hangs): the write fails then instead of holding the program.
+// A port write returns once its bytes are on their way; a pacing wait begins once the
+// lines its thread wrote to have carried them; a line that stops moving fails instead
+// of holding the program. Why, and what each driver answers: docs/HARDWARE.md.
 #include "kernel/posix/LineDrain.h"
 
 #include <algorithm>
@@ -33,7 +15,7 @@
 #include <vector>
 
 #include "kernel/posix/CommState.h"
-#include "kernel/posix/KernelHooks.h"
+#include "kernel/posix/KernelCalls.h"
 
 namespace {
 
@@ -65,33 +47,23 @@ struct PortLine {
     int keptError = 0; // found after the write that queued the bytes had returned
 };
 
-// The binding's own drain, unless a test asks for the kernel's to compare with.
-KernelDrain Drain() {
-    const std::shared_ptr<const KernelHooks> hooks = KernelCurrentHooks();
-    return hooks ? hooks->drain : KernelDrain::Fine;
-}
-
 std::mutex g_portsLock;
 std::map<int, std::shared_ptr<PortLine>> g_ports;
 
+// The lines this thread wrote to since it last settled them.
+thread_local std::vector<std::weak_ptr<PortLine>> t_written;
+
 std::shared_ptr<PortLine> PortOf(int fd) {
     std::lock_guard<std::mutex> guard(g_portsLock);
-    std::shared_ptr<PortLine>& port = g_ports[fd];
-    if (!port) // opened before the binding knew it as a port
-        port = std::make_shared<PortLine>();
-    return port;
+    auto it = g_ports.find(fd);
+    return it == g_ports.end() ? nullptr : it->second;
 }
 
-// One character's time at the port's settings: start bit, data bits, parity,
-// stop bits at its output speed. Zero when the speed is none or unknown.
-Duration CharTime(const termios& t) {
-    DCB dcb;
-    KernelTermiosToDcb(t, dcb);
-    if (dcb.BaudRate == 0)
-        return Duration::zero();
-    const long bits =
-        1 + dcb.ByteSize + (dcb.Parity != NOPARITY ? 1 : 0) + (dcb.StopBits == TWOSTOPBITS ? 2 : 1);
-    return std::chrono::duration_cast<Duration>(nanoseconds(bits * 1000000000LL / dcb.BaudRate));
+void NoteWritten(const std::shared_ptr<PortLine>& port) {
+    for (const std::weak_ptr<PortLine>& known : t_written)
+        if (known.lock() == port)
+            return;
+    t_written.push_back(port);
 }
 
 Duration Chars(std::size_t n, Duration charTime) {
@@ -168,7 +140,7 @@ int Stall(PortLine& port) {
 
 // Until the bytes are on their way: the driver has taken them from the kernel's queue
 // and at most a FIFO's worth of line time is left.
-int DrainOnItsWay(PortLine& port) {
+int UntilOnItsWay(PortLine& port) {
     StallWatch watch(port.charTime);
     for (;;) {
         const TimePoint now = KernelClock::now();
@@ -187,7 +159,8 @@ int DrainOnItsWay(PortLine& port) {
     }
 }
 
-// Whether the transmitter says it has sent everything, where its flag is read live.
+// Sets bDone: whether the transmitter says it has sent everything, where its flag is
+// read live (true where it is not). Returns false when the driver fails to answer.
 bool TransmitterDone(CLineDriver& driver, bool& bDone) {
     bDone = true;
     if (driver.Flag() != TxFlag::Live)
@@ -197,7 +170,7 @@ bool TransmitterDone(CLineDriver& driver, bool& bDone) {
 
 // Until the bytes have left: nothing queued, the line time passed, a live flag empty.
 // A port that fails to answer is left to its next write, which then reports it.
-void DrainFully(PortLine& port) {
+void UntilLeft(PortLine& port) {
     StallWatch watch(port.charTime);
     while (port.bPending) {
         const TimePoint now = KernelClock::now();
@@ -209,11 +182,7 @@ void DrainFully(PortLine& port) {
         }
         NoteQueued(port, nQueued, now);
         const bool bTimeUp = nQueued == 0 && now >= port.freeAt;
-        if (bTimeUp && !TransmitterDone(*port.driver, bDone)) {
-            port.bPending = false;
-            return;
-        }
-        if (bTimeUp && bDone) {
+        if (bTimeUp && (!TransmitterDone(*port.driver, bDone) || bDone)) {
             port.bPending = false;
             return;
         }
@@ -226,43 +195,51 @@ void DrainFully(PortLine& port) {
 
 } // namespace
 
+KernelClock::duration KernelCharTime(const termios& t) {
+    DCB dcb;
+    KernelTermiosToDcb(t, dcb);
+    if (dcb.BaudRate == 0)
+        return KernelClock::duration::zero();
+    const long bits =
+        1 + dcb.ByteSize + (dcb.Parity != NOPARITY ? 1 : 0) + (dcb.StopBits == TWOSTOPBITS ? 2 : 1);
+    return std::chrono::duration_cast<KernelClock::duration>(
+        nanoseconds(bits * 1000000000LL / dcb.BaudRate));
+}
+
 void KernelOpenLine(int fd) {
     auto port = std::make_shared<PortLine>();
-    port->driver = KernelLineDriver(fd);
+    port->driver = KernelCallsInPlace()->lineDriver(fd);
     std::lock_guard<std::mutex> guard(g_portsLock);
     g_ports[fd] = port;
 }
 
-int KernelDrainLine(int fd, std::size_t nBytes, KernelClock::time_point queuedAt) {
+int KernelWaitOnItsWay(int fd, std::size_t nBytes, KernelClock::time_point queuedAt) {
     std::shared_ptr<PortLine> port = PortOf(fd);
+    if (!port)
+        return EBADF;
     std::lock_guard<std::mutex> guard(port->lock);
     if (!port->driver) // a pseudo-terminal: no line, nothing to wait for
-        return Drain() == KernelDrain::Kernel && ::tcdrain(fd) != 0 ? errno : 0;
+        return 0;
     termios t;
     if (::tcgetattr(fd, &t) != 0)
         return errno;
-    port->charTime = CharTime(t);
-    port->driver->Queue(nBytes, queuedAt, port->charTime, (t.c_cflag & CRTSCTS) != 0);
+    port->charTime = KernelCharTime(t);
     port->freeAt = std::max(port->freeAt, queuedAt) + Chars(nBytes, port->charTime);
     port->nLastQueued = nBytes;
     port->bPending = true;
-    if (Drain() == KernelDrain::Fine)
-        return DrainOnItsWay(*port);
-    port->bPending = false;
-    return port->driver->KernelDrain();
+    NoteWritten(port);
+    return UntilOnItsWay(*port);
 }
 
 void KernelSettleLines() {
-    std::vector<std::shared_ptr<PortLine>> ports;
-    {
-        std::lock_guard<std::mutex> guard(g_portsLock);
-        for (const auto& entry : g_ports)
-            if (entry.second->bPending)
-                ports.push_back(entry.second);
-    }
-    for (const std::shared_ptr<PortLine>& port : ports) {
+    std::vector<std::weak_ptr<PortLine>> written;
+    written.swap(t_written);
+    for (const std::weak_ptr<PortLine>& known : written) {
+        const std::shared_ptr<PortLine> port = known.lock();
+        if (!port || !port->bPending)
+            continue;
         std::lock_guard<std::mutex> guard(port->lock);
-        DrainFully(*port);
+        UntilLeft(*port);
     }
 }
 
@@ -277,6 +254,6 @@ int KernelCloseLine(int fd) {
         g_ports.erase(it);
     }
     std::lock_guard<std::mutex> guard(port->lock);
-    DrainFully(*port);
+    UntilLeft(*port);
     return port->keptError;
 }

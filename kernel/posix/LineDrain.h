@@ -1,23 +1,30 @@
-// Internal to the binding: waiting for written bytes on a serial line.
+// Internal to the binding: waiting for written bytes on a serial line
+// (docs/HARDWARE.md, "What the program does").
 #pragma once
 
 #include <cstddef>
+#include <termios.h>
 
 #include "kernel/posix/LineDriver.h"
+
+// One character's time at the terminal's settings: start bit, data bits, parity and
+// stop bits at its output speed. Zero when the speed is none or unknown.
+KernelClock::duration KernelCharTime(const termios& t);
 
 // The terminal fd was opened as a port: its line starts idle, with its driver.
 void KernelOpenLine(int fd);
 
 // nBytes were handed to the terminal fd from queuedAt on. Returns 0 once they are on
-// their way at the line rate, as in a UART's transmit FIFO: the kernel's queue holds
-// none of them and the line has at most 16 characters (a 16550's FIFO) of them left to
-// carry. Or an errno value: the port's own
-// error, or ETIMEDOUT when the queue stopped moving (what was still queued is then
-// dropped). A pseudo-terminal has no line: it returns at once.
-int KernelDrainLine(int fd, std::size_t nBytes, KernelClock::time_point queuedAt);
+// their way: the kernel's queue holds none of them and at most 16 characters (a 16550's
+// FIFO) of line time are left to carry. Else an errno value: the port's own error, or
+// ETIMEDOUT when the queue stopped moving (what was still queued is then dropped).
+// A pseudo-terminal has no line: it returns at once. The calling thread's next
+// KernelSettleLines waits for this line.
+int KernelWaitOnItsWay(int fd, std::size_t nBytes, KernelClock::time_point queuedAt);
 
-// Waits until every byte written to any open port has left the line. A port whose
-// line stops moving meanwhile is flushed; its close reports that.
+// Waits until every byte that this thread wrote to a port has left the line; other
+// threads' ports are not waited for. A line that stops moving meanwhile is flushed;
+// its close reports that.
 void KernelSettleLines();
 
 // The port fd is about to be closed: waits until its bytes have left the line and

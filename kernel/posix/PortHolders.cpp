@@ -10,6 +10,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "kernel/posix/PseudoTerminal.h"
+
 namespace {
 
 bool IsNumber(const char* s) {
@@ -19,12 +21,6 @@ bool IsNumber(const char* s) {
         if (*s < '0' || *s > '9')
             return false;
     return true;
-}
-
-// The index of a Unix98 pseudo-terminal slave (majors 136..143), or -1.
-int PtyIndex(dev_t rdev) {
-    const unsigned m = major(rdev);
-    return m >= 136 && m <= 143 ? static_cast<int>((m - 136) * 256 + minor(rdev)) : -1;
 }
 
 // Whether the descriptor is the master of pseudo-terminal ptyIndex: /dev/ptmx, whose
@@ -62,7 +58,7 @@ Holding HoldingOf(const std::string& pid, dev_t rdev) {
         return holding;
     }
     holding.bSeen = true;
-    const int ptyIndex = PtyIndex(rdev);
+    const int ptyIndex = KernelPtyIndex(rdev);
     while (const dirent* fd = ::readdir(fds)) {
         struct stat st;
         if (!IsNumber(fd->d_name) || ::stat((fdDir + "/" + fd->d_name).c_str(), &st) != 0 ||

@@ -13,11 +13,11 @@
 // For a terminal just opened as fd from path: EBUSY when another process holds the
 // same terminal open (a process that holds the master of that pseudo-terminal as well
 // is the line's other end, not a holder) or a lock file names a live process other
-// than this one; a lock
-// file of a process that is gone is removed. Otherwise the lock file is created and
-// kept for fd until KernelUnclaimPort (or until the process ends normally), and 0 is
-// returned. Without a lock folder that this process may write, the port is claimed
-// without a lock file. Another errno value when the lock file cannot be read or made.
+// than this one. A lock file of a process that is gone is removed. Otherwise the lock
+// file is created and kept for fd until KernelUnclaimPort (or until the process ends
+// normally), and 0 is returned. Without a lock folder that this process may write, the
+// port is claimed without a lock file. Another errno value when the lock file cannot
+// be read or made.
 int KernelClaimPort(int fd, const std::string& path);
 
 // Removes the lock file taken for fd, if there is one.

@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <thread>
 
-#include "kernel/testing/KernelTesting.h"
-
 namespace {
 
 using std::chrono::microseconds;
@@ -157,7 +155,7 @@ bool CModelledLine::SentAt(TimePoint now) {
 // tcdrain: the writer sleeps until the kernel's queue is empty (woken when it is);
 // then the 8250 driver, and usb-serial where the driver can ask the adapter
 // (ftdi_sio asks it afresh), poll the transmitter in sleeps of jiffies.
-int CModelledLine::KernelDrain() {
+int CModelledLine::Tcdrain() {
     const TimePoint start = KernelClock::now();
     for (;;) {
         std::size_t nQueued = 0;

@@ -1,5 +1,6 @@
 // Test-only: one pseudo-terminal's modelled line (see kernel/testing/LineModel.h), as
-// the drain sees a driver; also the kernel's own drain (tcdrain) on it.
+// the drain sees a driver; also what a write queues on it and the Linux kernel's own
+// drain (tcdrain) on it.
 #pragma once
 
 #include <deque>
@@ -16,12 +17,15 @@ public:
 
     explicit CModelledLine(KernelLine kind);
 
-    void Queue(std::size_t nBytes, TimePoint queuedAt, Duration charTime, bool bHeld) override;
+    // nBytes were handed to the line at queuedAt; one character takes charTime; bHeld:
+    // hardware handshake is on.
+    void Queue(std::size_t nBytes, TimePoint queuedAt, Duration charTime, bool bHeld);
     int Queued(std::size_t& nQueued) override;
     TxFlag Flag() override;
     int TransmitterEmpty(bool& bEmpty) override;
     void Flush() override;
-    int KernelDrain() override;
+    // tcdrain on this line: 0, or ETIMEDOUT where the kernel's would block on.
+    int Tcdrain();
 
     // When everything written so far has left; false before the first write.
     bool IdleAt(TimePoint& at);

@@ -1,5 +1,5 @@
-// Test-only: injected faults, seen by the binding through its fault hook.
-#include "kernel/testing/KernelTesting.h"
+// Test-only: injected faults, fired by the library's calls in the binding's seam.
+#include "kernel/testing/TestCalls.h"
 
 #include <mutex>
 #include <vector>
@@ -17,7 +17,9 @@ struct PendingFault {
 std::mutex g_lock;
 std::vector<PendingFault> g_faults;
 
-bool FaultFires(KernelFault op) {
+} // namespace
+
+bool KernelTestFaultFires(KernelFault op) {
     bool fires = false;
     DWORD dwError = 0;
     {
@@ -38,8 +40,6 @@ bool FaultFires(KernelFault op) {
     return fires;
 }
 
-} // namespace
-
 void KernelInjectFault(KernelFault op, DWORD dwError, int nCall) {
     if (nCall < 1)
         nCall = 1;
@@ -47,7 +47,7 @@ void KernelInjectFault(KernelFault op, DWORD dwError, int nCall) {
         std::lock_guard<std::mutex> guard(g_lock);
         g_faults.push_back({op, dwError, nCall});
     }
-    KernelChangeHooks([](KernelHooks& hooks) { hooks.faultFires = FaultFires; });
+    KernelInstallTestCalls();
 }
 
 void KernelClearFaults() {

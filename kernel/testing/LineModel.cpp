@@ -7,41 +7,42 @@
 
 #include "kernel/posix/KernelFile.h"
 #include "kernel/posix/KernelObject.h"
-#include "kernel/testing/CModelledLine.h"
-#include "kernel/testing/KernelTesting.h"
+#include "kernel/testing/TestCalls.h"
 
 namespace {
 
 std::mutex g_lock;
-// The kernel binding owns each line while its port is open.
+KernelLine g_kind = KernelLine::None;
+// The binding owns each line while its port is open.
 std::map<int, std::weak_ptr<CModelledLine>> g_lines;
 
 std::shared_ptr<CModelledLine> LineOf(HANDLE hPort) {
     std::shared_ptr<CFileObject> file = KernelLookup<CFileObject>(hPort);
-    if (!file)
-        return nullptr;
-    std::lock_guard<std::mutex> guard(g_lock);
-    auto it = g_lines.find(file->Descriptor());
-    return it == g_lines.end() ? nullptr : it->second.lock();
+    return file ? KernelTestLineOf(file->Descriptor()) : nullptr;
 }
 
 } // namespace
 
 void KernelModelLine(KernelLine kind) {
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        g_lines.clear();
-    }
-    if (kind == KernelLine::None) {
-        KernelSetLineDriverSource({});
-        return;
-    }
-    KernelSetLineDriverSource([kind](int fd) -> std::shared_ptr<CLineDriver> {
-        auto line = std::make_shared<CModelledLine>(kind);
-        std::lock_guard<std::mutex> guard(g_lock);
-        g_lines[fd] = line;
-        return line;
-    });
+    KernelInstallTestCalls();
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_lines.clear();
+    g_kind = kind;
+}
+
+std::shared_ptr<CModelledLine> KernelTestNewLine(int fd) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (g_kind == KernelLine::None)
+        return nullptr;
+    auto line = std::make_shared<CModelledLine>(g_kind);
+    g_lines[fd] = line;
+    return line;
+}
+
+std::shared_ptr<CModelledLine> KernelTestLineOf(int fd) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto it = g_lines.find(fd);
+    return it == g_lines.end() ? nullptr : it->second.lock();
 }
 
 BOOL KernelModelledLineIdleAt(HANDLE hPort, std::chrono::steady_clock::time_point& at) {

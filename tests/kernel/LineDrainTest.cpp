@@ -10,6 +10,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "KernelTestSupport.h"
@@ -247,16 +248,69 @@ TEST_F(ModelledLine, TransmitterThatStopsIsReportedWhenThePortCloses) {
     Open(KernelLine::Uart);
     ASSERT_TRUE(KernelStopModelledTransmitter(m_hPort));
     const BYTE frame[3] = {0xEB, 0x98, 0x12};
-    DWORD n = 0;
-    ASSERT_TRUE(WriteFile(m_hPort, frame, 3, &n, nullptr)) << GetLastError();
+    DWORD dwWritten = 0;
 
+    // The pause waits for the lines its own thread wrote to: write and pause in one.
     const Clock::time_point start = Clock::now();
-    std::future<Clock::time_point> paused = std::async(std::launch::async, PacingWait);
+    std::future<Clock::time_point> paused = std::async(std::launch::async, [&] {
+        DWORD n = 0;
+        dwWritten = WriteFile(m_hPort, frame, 3, &n, nullptr) ? n : 0;
+        return PacingWait();
+    });
     ASSERT_EQ(paused.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(dwWritten, 3u);
     EXPECT_GE(paused.get() - start, std::chrono::seconds(2));
     DWORD dwError = 0;
     EXPECT_FALSE(Close(dwError));
     EXPECT_EQ(dwError, static_cast<DWORD>(ETIMEDOUT));
+}
+
+// Two ports, each written and paced by its own thread: a pause on one waits for its own
+// line only, not for the other's stream, which still has seconds to go.
+TEST(TwoPorts, PauseOnOnePortDoesNotWaitForTheOtherPortsLine) {
+    ktest::PtyPair ptyA, ptyB;
+    ASSERT_TRUE(ptyA.ok() && ptyB.ok());
+    ktest::ScopedEnv envA("KORVANTO_COM1", ptyA.path().c_str());
+    ktest::ScopedEnv envB("KORVANTO_COM2", ptyB.path().c_str());
+    KernelModelLine(KernelLine::Uart);
+    HANDLE hA = OpenPort("COM1");
+    HANDLE hB = OpenPort("COM2");
+    ASSERT_NE(hA, INVALID_HANDLE_VALUE);
+    ASSERT_NE(hB, INVALID_HANDLE_VALUE);
+    for (HANDLE h : {hA, hB}) {
+        DCB dcb{};
+        ASSERT_TRUE(GetCommState(h, &dcb));
+        dcb.BaudRate = 1200;
+        ASSERT_TRUE(SetCommState(h, &dcb));
+    }
+    // 600 bytes: 5 s of line on COM2.
+    const std::vector<unsigned char> stream(600, 0x55);
+    auto peerB = std::async(std::launch::async, [&] {
+        return ktest::ReadFromPeer(ptyB.master(), stream.size(), 30000);
+    });
+    auto writerB = std::async(std::launch::async, [&] {
+        DWORD n = 0;
+        return WriteFile(hB, stream.data(), static_cast<DWORD>(stream.size()), &n, nullptr);
+    });
+    Clock::time_point idleB{};
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(4);
+    while (!KernelModelledLineIdleAt(hB, idleB) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    const BYTE command = 0x0F;
+    DWORD n = 0;
+    EXPECT_TRUE(WriteFile(hA, &command, 1, &n, nullptr));
+    PacingWait();
+    ASSERT_TRUE(KernelModelledLineIdleAt(hB, idleB));
+    EXPECT_GT(idleB - Clock::now(), std::chrono::seconds(2))
+        << "the pause on COM1 waited for the line of COM2";
+
+    EXPECT_TRUE(writerB.get());
+    EXPECT_EQ(peerB.get().size(), stream.size());
+    EXPECT_EQ(ktest::ReadFromPeer(ptyA.master(), 1), std::vector<unsigned char>{command});
+    EXPECT_TRUE(CloseHandle(hA));
+    EXPECT_TRUE(CloseHandle(hB));
+    KernelModelLine(KernelLine::None);
 }
 
 } // namespace

@@ -1,0 +1,22 @@
+#include "kernel/posix/PseudoTerminal.h"
+
+#include <sys/sysmacros.h>
+
+namespace {
+
+constexpr unsigned kBsdSlaveMajor = 3;
+constexpr unsigned kUnix98FirstMajor = 136;
+constexpr unsigned kUnix98LastMajor = 143;
+
+} // namespace
+
+bool KernelIsPseudoTerminalDevice(dev_t rdev) {
+    return major(rdev) == kBsdSlaveMajor || KernelPtyIndex(rdev) >= 0;
+}
+
+int KernelPtyIndex(dev_t rdev) {
+    const unsigned m = major(rdev);
+    if (m < kUnix98FirstMajor || m > kUnix98LastMajor)
+        return -1;
+    return static_cast<int>((m - kUnix98FirstMajor) * 256 + minor(rdev));
+}
