@@ -268,10 +268,10 @@ TEST_F(ModelledLine, TransmitterThatStopsIsReportedWhenThePortCloses) {
 // Two ports, each written and paced by its own thread: a pause on one waits for its own
 // line only, not for the other's stream, which still has seconds to go.
 TEST(TwoPorts, PauseOnOnePortDoesNotWaitForTheOtherPortsLine) {
-    ktest::PtyPair ptyA, ptyB;
-    ASSERT_TRUE(ptyA.ok() && ptyB.ok());
-    ktest::ScopedEnv envA("KORVANTO_COM1", ptyA.path().c_str());
-    ktest::ScopedEnv envB("KORVANTO_COM2", ptyB.path().c_str());
+    Pty ptyA, ptyB;
+    ASSERT_TRUE(ptyA.Ok() && ptyB.Ok());
+    ktest::ScopedEnv envA("KORVANTO_COM1", ptyA.Path().c_str());
+    ktest::ScopedEnv envB("KORVANTO_COM2", ptyB.Path().c_str());
     KernelModelLine(KernelLine::Uart);
     HANDLE hA = OpenPort("COM1");
     HANDLE hB = OpenPort("COM2");
@@ -286,7 +286,7 @@ TEST(TwoPorts, PauseOnOnePortDoesNotWaitForTheOtherPortsLine) {
     // 600 bytes: 5 s of line on COM2.
     const std::vector<unsigned char> stream(600, 0x55);
     auto peerB = std::async(std::launch::async, [&] {
-        return ktest::ReadFromPeer(ptyB.master(), stream.size(), 30000);
+        return ktest::ReadFromPeer(ptyB.Master(), stream.size(), 30000);
     });
     auto writerB = std::async(std::launch::async, [&] {
         DWORD n = 0;
@@ -307,7 +307,7 @@ TEST(TwoPorts, PauseOnOnePortDoesNotWaitForTheOtherPortsLine) {
 
     EXPECT_TRUE(writerB.get());
     EXPECT_EQ(peerB.get().size(), stream.size());
-    EXPECT_EQ(ktest::ReadFromPeer(ptyA.master(), 1), std::vector<unsigned char>{command});
+    EXPECT_EQ(ktest::ReadFromPeer(ptyA.Master(), 1), std::vector<unsigned char>{command});
     EXPECT_TRUE(CloseHandle(hA));
     EXPECT_TRUE(CloseHandle(hB));
     KernelModelLine(KernelLine::None);
