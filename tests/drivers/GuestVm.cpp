@@ -47,6 +47,14 @@ void RemoveTree(const std::string& dir) {
         std::filesystem::remove_all(dir, ec);
 }
 
+// Whether the guest's own folders hide the host's path.
+bool HiddenInTheGuest(const std::string& path) {
+    for (const char* folder : {"/run/", "/dev/", "/proc/", "/sys/"})
+        if (path.rfind(folder, 0) == 0)
+            return true;
+    return false;
+}
+
 // Starts a program (no shell between) with its output appended to log; its pid, or -1.
 pid_t StartLogged(std::vector<std::string> args, const std::string& log) {
     std::vector<char*> argv;
@@ -150,6 +158,12 @@ bool GuestVm::Boot(std::string& error) {
             error = std::string(tool) + " is missing: scripts/setup installs it";
             return false;
         }
+    if (HiddenInTheGuest(KORVANTO_DRIVERS_WORK_DIR)) {
+        error = std::string("the build tree ") + KORVANTO_DRIVERS_WORK_DIR +
+                " lies in a folder the guest has its own of (/run, /dev, /proc, /sys): "
+                "build elsewhere";
+        return false;
+    }
     if (!Exists(kernelDir + "/vmlinux")) {
         error = "no guest kernel in " + kernelDir + ": scripts/setup unpacks it";
         return false;

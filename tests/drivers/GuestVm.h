@@ -2,8 +2,9 @@
 // 8250 driver's 16550 as /dev/ttyS1 and ftdi_sio on QEMU's FTDI adapter (USB id
 // usbser0) as /dev/ttyUSB0, each ending in a ChardevTap on the host. The host's root
 // is the guest's /host (read-only, virtio-9p), so commands run the build tree's own
-// programs with the host's libraries wherever the tree is: the guest's own writable
-// folders (its lock folder, its scratch space /dev/shm) hide none of the host's. The
+// programs with the host's libraries. The guest's own folders hide the host's /run
+// (the guest's runtime state and lock files are its own), /dev, /proc and /sys, and
+// nothing else: its scratch space is /dev/shm, so a build tree under /tmp is seen. The
 // guest's console takes one command per line (a POSIX shell's).
 #pragma once
 
