@@ -382,7 +382,8 @@ TEST_F(DebianPackage, HoldsTheInstalledFilesAndDependsOnQt) {
 }
 
 // lintian, Debian's own package check, finds no error and no warning. Of its notes,
-// none says that a program lacks a hardening flag or carries the compiler's notes.
+// none says that a program carries the compiler's notes or, in a build with Debian's
+// hardening flags (all but the sanitizers'), lacks one of them.
 TEST_F(DebianPackage, PassesLintian) {
     ASSERT_TRUE(HaveTool("lintian")) << "lintian is missing: scripts/setup installs it";
     CommandResult lintian = RunShell("lintian -I " + Quote(s_deb));
@@ -391,8 +392,10 @@ TEST_F(DebianPackage, PassesLintian) {
     while (std::getline(lines, line)) {
         EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
         EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
-        for (const char* pszTag : {"hardening-no-", "binary-has-unneeded-section"})
-            EXPECT_EQ(line.find(pszTag), std::string::npos) << line;
+        EXPECT_EQ(line.find("binary-has-unneeded-section"), std::string::npos) << line;
+        if (KORVANTO_HARDENED) {
+            EXPECT_EQ(line.find("hardening-no-"), std::string::npos) << line;
+        }
     }
     EXPECT_EQ(lintian.status, 0) << lintian.output;
 }
