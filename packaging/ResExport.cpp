@@ -4,7 +4,9 @@
 //   korvanto-resexport icon SIZE OUT.png      the SIZE x SIZE image of IDI_APPICON as PNG
 //   korvanto-resexport fill IN OUT            IN with every @Key@ replaced by the version
 //                                             string Key; @ReleaseDate@ is FileVersion
-//                                             ("dd.mm.yy") as an ISO date
+//                                             ("dd.mm.yy") as an ISO date, @Version@ the
+//                                             fixed file version the programs tell
+//                                             ("1.0.0.1")
 //
 // Exit status 0 on success, 1 when the input is unusable, 2 for a bad command line.
 #include <algorithm>
@@ -165,6 +167,12 @@ std::string EscapeXml(const std::string& text) {
 }
 
 bool LookUp(const std::string& key, std::string& value) {
+    if (key == "Version") {
+        const WORD* v = GetVersionInfo().fixed.wFileVersion;
+        value = std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) +
+                "." + std::to_string(v[3]);
+        return true;
+    }
     if (key == "ReleaseDate") {
         LPCSTR fileVersion = FindVersionString("FileVersion");
         value = fileVersion ? IsoDate(fileVersion) : "";

@@ -390,6 +390,9 @@ std::string InstallerDefines() {
 
 // --- The script ---------------------------------------------------------------------
 
+// The icon by its file name alone: windres reads the script in code page 1252, so a path
+// with letters outside ASCII (a build tree under "Prüfung") would name another file;
+// windres finds the file through its include path (the icon's folder).
 std::string ResourceScript(const std::string& iconPath) {
     std::ostringstream rc;
     rc << "// Made by korvanto-makerc from the program's data rows in res/; do not edit.\n"
@@ -401,7 +404,8 @@ std::string ResourceScript(const std::string& iconPath) {
     const IconGroup* pIcon = FindIconGroup(IDI_APPICON);
     if (!pIcon)
         throw DataError("the program has no icon");
-    rc << Language(pIcon->wLanguage) << "\n" << pIcon->nID << " ICON " << Quote(iconPath) << "\n\n";
+    const std::string iconName = iconPath.substr(iconPath.find_last_of('/') + 1);
+    rc << Language(pIcon->wLanguage) << "\n" << pIcon->nID << " ICON " << Quote(iconName) << "\n\n";
     WriteStringTable(rc);
     WriteVersion(rc);
     return rc.str();

@@ -13,11 +13,12 @@ std::string SimPath() {
     return KORVANTO_SIM_PATH;
 }
 
-SimProcess::SimProcess(const std::vector<std::string>& args, int runAsUid) {
+SimProcess::SimProcess(const std::vector<std::string>& args, int runAsUid,
+                       const std::string& program) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return;
-    std::string path = SimPath();
+    std::string path = program;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const std::string& a : args)

@@ -6,11 +6,16 @@
 #include <sys/types.h>
 #include <vector>
 
+// The path of the simulator built with the tests.
+std::string SimPath();
+
 class SimProcess {
 public:
     // Starts the simulator with these arguments (after the program name); as the
-    // user runAsUid when that is not -1 (the test runs as root).
-    explicit SimProcess(const std::vector<std::string>& args, int runAsUid = -1);
+    // user runAsUid when that is not -1 (the test runs as root); program when given,
+    // else the one built with the tests.
+    explicit SimProcess(const std::vector<std::string>& args, int runAsUid = -1,
+                        const std::string& program = SimPath());
     ~SimProcess(); // kills a simulator still running
 
     // Reads report lines until one starts with prefix; false after timeoutMs or EOF.
@@ -36,6 +41,3 @@ private:
     std::string m_partial;
     std::vector<std::string> m_lines;
 };
-
-// The path of the simulator built with the tests.
-std::string SimPath();

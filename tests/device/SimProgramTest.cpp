@@ -144,14 +144,18 @@ TEST(SimProgram, ReplacesStaleSymlinkButNoOtherFile) {
 
 // The program marks the port exclusive while it holds it. The simulator keeps the
 // terminal open between runs, so the mark would outlive the program's run and an
-// ordinary user's next run would find the port busy.
+// ordinary user's next run would find the port busy. The ordinary user runs a copy of
+// the simulator in the test's folder: the build tree may lie in a home of mode 0700.
 TEST(SimProgram, PortIsFreeAgainForTheNextRunOfAnOrdinaryUser) {
     const int kNobody = 65534;
     int user = geteuid() == 0 ? kNobody : -1;
     TempDir dir;
     ASSERT_EQ(chmod(dir.Path(".").c_str(), 0777), 0);
+    const std::string program = dir.Path("korvanto-sim");
+    std::filesystem::copy_file(SimPath(), program);
+    std::filesystem::permissions(program, std::filesystem::perms(0755));
     std::string link = dir.Path("com");
-    SimProcess sim({"--link", link}, user);
+    SimProcess sim({"--link", link}, user, program);
     ASSERT_TRUE(sim.WaitFor("READY", 5000)) << sim.Report();
 
     pid_t run = fork();

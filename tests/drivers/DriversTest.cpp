@@ -57,19 +57,29 @@ std::string SanitizerSettings() {
     std::string settings;
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char* value = std::getenv(name))
-            settings += std::string(name) + "='" + value + "' ";
+            settings += std::string(name) + "=" + GuestVm::Quote(value) + " ";
     return settings;
 }
 
+// guest-run where the ordinary user nobody can reach it: a copy made for this guest.
+std::string GuestRunForEveryUser(GuestVm& vm) {
+    std::string copy = vm.ForEveryUser(KORVANTO_GUEST_RUN);
+    EXPECT_FALSE(copy.empty()) << "no copy of " << KORVANTO_GUEST_RUN << " for every user";
+    return copy;
+}
+
 // A command line for the guest's shell: guest-run inside the host's root, with the
-// ports mapped and German system texts; as the ordinary user nobody if asked.
-std::string GuestRun(const std::string& args, bool bOrdinaryUser = false) {
+// ports mapped and German system texts; as the ordinary user nobody if asked, running
+// a copy that user can reach. args are words for the shell, quoted where needed.
+std::string GuestRun(GuestVm& vm, const std::string& args, bool bOrdinaryUser = false) {
     return "chmod 666 /dev/ttyS1 /dev/ttyUSB0 2>/dev/null; chroot /host /usr/bin/env -i "
-           "PATH=/usr/bin:/bin LANG=de_DE.UTF-8 QT_QPA_PLATFORM=offscreen "
+           "PATH=/usr/bin:/bin LANG=de_DE.UTF-8 QT_QPA_PLATFORM=offscreen TMPDIR=/dev/shm "
            "KORVANTO_COM1=/dev/ttyS1 KORVANTO_COM2=/dev/ttyUSB0 " +
            SanitizerSettings() +
-           (bOrdinaryUser ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
-           KORVANTO_GUEST_RUN + " " + args;
+           (bOrdinaryUser ? "setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                                GuestVm::Quote(GuestRunForEveryUser(vm))
+                          : GuestVm::Quote(KORVANTO_GUEST_RUN)) +
+           " " + args;
 }
 
 std::string Hex(const Bytes& b, std::size_t at) {
@@ -157,7 +167,7 @@ protected:
         return c;
     }
     GuestReport RunLink(const std::string& args, bool bOrdinaryUser = false) {
-        GuestCommand c = Shell(GuestRun(args, bOrdinaryUser));
+        GuestCommand c = Shell(GuestRun(*vm, args, bOrdinaryUser));
         GuestReport r(c.output);
         EXPECT_TRUE(r.bEnded) << "the run did not end; console:\n" << c.output;
         EXPECT_EQ(c.nStatus, 0) << "guest-run failed; console:\n" << c.output;
@@ -182,7 +192,7 @@ protected:
 TEST_P(EachDriver, SixJobsCarryTheirExactBytes) {
     const Bytes image = AllValuesImage();
     const std::string path = WriteImage(*vm, std::string("image-") + GetParam().name, image);
-    GuestReport r = RunLink("--free --image " + path + " " + Port() +
+    GuestReport r = RunLink("--free --image " + GuestVm::Quote(path) + " " + Port() +
                             " transfer erase blank write verify lock");
     EXPECT_EQ(r.nOpened, 1);
     EXPECT_TRUE(r.Reports().empty()) << "reports:" << Describe(r.boxes);
@@ -230,10 +240,11 @@ TEST_P(EachDriver, ShowsTheLinkSettingsAndKeepsTheRest) {
 // port, a plain open by another process and a second run are both refused; the
 // holder's bytes go on undisturbed.
 TEST_P(EachDriver, SecondOpenIsRefusedWhileARunHoldsThePort) {
-    const std::string guestRun = KORVANTO_GUEST_RUN;
+    const std::string guestRun = GuestVm::Quote(GuestRunForEveryUser(*vm));
     const std::string others = guestRun + " --tag probe --try-open " + GetParam().device + "; " +
                                guestRun + " --tag second " + Port();
-    GuestCommand c = Shell(GuestRun("--while-open '" + others + "' " + Port() + " transfer", true));
+    GuestCommand c = Shell(
+        GuestRun(*vm, "--while-open " + GuestVm::Quote(others) + " " + Port() + " transfer", true));
     GuestReport run(c.output), probe(c.output, "probe"), second(c.output, "second");
     ASSERT_TRUE(run.bEnded) << c.output;
     EXPECT_EQ(run.nOpened, 1);
@@ -326,7 +337,7 @@ TEST_F(RealDriver, AdapterPulledOutMidWrite) {
     const std::size_t cut = 6 + 500; // well inside the image
     ChardevTap& usb = vm->Usb();
 
-    vm->Start(GuestRun("--image " + path + " COM2 erase write verify lock"));
+    vm->Start(GuestRun(*vm, "--image " + GuestVm::Quote(path) + " COM2 erase write verify lock"));
     // Until the write is well inside the image, or the run ended without getting there.
     const auto deadline = std::chrono::steady_clock::now() + seconds(60);
     while (usb.Total() < cut && !vm->Finished() && std::chrono::steady_clock::now() < deadline)
@@ -391,7 +402,7 @@ TEST_F(RealDriver, AdapterPulledOutMidWrite) {
 TEST_F(RealDriver, StalledLineFailsTheWriteAndClosesAtOnce) {
     ChardevTap& uart = vm->Uart();
     uart.Pause();
-    GuestCommand c = vm->Run(GuestRun("COM1 blank lock"), seconds(90));
+    GuestCommand c = vm->Run(GuestRun(*vm, "COM1 blank lock"), seconds(90));
     uart.Resume();
     ASSERT_TRUE(c.bFinished) << "the run did not end; console:\n" << c.output;
     GuestReport r(c.output);

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/prctl.h>
@@ -32,6 +33,40 @@ bool InPath(const std::string& tool) {
         if (::access((dir + "/" + tool).c_str(), X_OK) == 0)
             return true;
     return false;
+}
+
+// Whether the guest's own folders hide the host's path.
+bool HiddenInTheGuest(const std::string& path) {
+    for (const char* folder : {"/run/", "/dev/", "/proc/", "/sys/"})
+        if (path.rfind(folder, 0) == 0)
+            return true;
+    return false;
+}
+
+// Starts a program (no shell between) with its output appended to log; its pid, or -1.
+pid_t StartLogged(std::vector<std::string> args, const std::string& log) {
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // nothing outlives a test that was killed
+        int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Runs a program to its end; whether it exited 0.
+bool RunLogged(const std::vector<std::string>& args, const std::string& log) {
+    pid_t pid = StartLogged(args, log);
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 // The end marker's position in text and the status after it; npos while it is incomplete.
@@ -86,6 +121,14 @@ GuestVm::~GuestVm() {
     m_qmp.reset();
     m_sockets.reset();
     m_work.reset();
+    m_everyone.reset();
+}
+
+std::string GuestVm::Quote(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 std::string GuestVm::LogTail() {
@@ -103,21 +146,28 @@ bool GuestVm::Boot(std::string& error) {
             error = std::string(tool) + " is missing: scripts/setup installs it";
             return false;
         }
+    if (HiddenInTheGuest(KORVANTO_DRIVERS_WORK_DIR)) {
+        error = std::string("the build tree ") + KORVANTO_DRIVERS_WORK_DIR +
+                " lies in a folder the guest has its own of (/run, /dev, /proc, /sys): "
+                "build elsewhere";
+        return false;
+    }
     if (!Exists(kernelDir + "/vmlinux")) {
         error = "no guest kernel in " + kernelDir + ": scripts/setup unpacks it";
         return false;
     }
     m_sockets = std::make_unique<TempDir>("/tmp");
     m_work = std::make_unique<TempDir>(KORVANTO_DRIVERS_WORK_DIR);
-    if (m_sockets->Path().empty() || m_work->Path().empty()) {
+    m_everyone = std::make_unique<TempDir>("/tmp");
+    if (m_sockets->Path().empty() || m_work->Path().empty() || m_everyone->Path().empty() ||
+        ::chmod(m_everyone->Path().c_str(), 0755) != 0) {
         error = "cannot make the guest's folders";
         return false;
     }
     const std::string initrd = m_work->Path("initrd.cpio");
-    const std::string pack = std::string(KORVANTO_DRIVERS_SOURCE_DIR) + "/make-initramfs.sh '" +
-                             kernelDir + "' '" + initrd + "' >>'" + m_work->Path("qemu.log") +
-                             "' 2>&1";
-    if (std::system(pack.c_str()) != 0) {
+    if (!RunLogged(
+            {std::string(KORVANTO_DRIVERS_SOURCE_DIR) + "/make-initramfs.sh", kernelDir, initrd},
+            m_work->Path("qemu.log"))) {
         error = "packing the initramfs failed: " + LogTail();
         return false;
     }
@@ -134,21 +184,7 @@ bool GuestVm::StartQemu(const std::string& initrd, std::string& error) {
             error = "cannot listen on " + tap->Path();
             return false;
         }
-    std::vector<std::string> args = QemuArguments(m_sockets->Path(), initrd);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string log = m_work->Path("qemu.log");
-    m_qemu = ::fork();
-    if (m_qemu == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // no guest outlives a test that was killed
-        int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
+    m_qemu = StartLogged(QemuArguments(m_sockets->Path(), initrd), m_work->Path("qemu.log"));
     if (m_qemu < 0) {
         error = "cannot start QEMU";
         return false;
@@ -182,6 +218,17 @@ void GuestVm::Start(const std::string& command) {
     m_bStarted = true;
     m_console->Clear();
     m_console->Send(command + "\n");
+}
+
+std::string GuestVm::ForEveryUser(const std::string& path) {
+    const std::string copy =
+        m_everyone->Path() + "/" + std::filesystem::path(path).filename().string();
+    std::error_code ec;
+    if (!std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing,
+                                    ec))
+        return "";
+    std::filesystem::permissions(copy, std::filesystem::perms(0755), ec);
+    return ec ? "" : copy;
 }
 
 GuestCommand GuestVm::Finish(std::chrono::seconds timeout) {

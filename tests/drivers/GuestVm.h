@@ -2,7 +2,10 @@
 // 8250 driver's 16550 as /dev/ttyS1 and ftdi_sio on QEMU's FTDI adapter (USB id
 // usbser0) as /dev/ttyUSB0, each ending in a ChardevTap on the host. The host's root
 // is the guest's /host (read-only, virtio-9p), so commands run the build tree's own
-// programs with the host's libraries; the guest's console takes one command per line.
+// programs with the host's libraries. The guest's own folders hide the host's /run
+// (the guest's runtime state and lock files are its own), /dev, /proc and /sys, and
+// nothing else: its scratch space is /dev/shm, so a build tree under /tmp is seen. The
+// guest's console takes one command per line (a POSIX shell's).
 #pragma once
 
 #include <chrono>
@@ -32,6 +35,13 @@ public:
 
     // A host folder the guest sees at the same path (removed with the guest).
     std::string SharedFolder() const { return m_work ? m_work->Path() : std::string(); }
+    // A copy of the host's file that every user of the guest can reach and run (the
+    // build tree may lie in a home of mode 0700), removed with the guest; "" when it
+    // cannot be made.
+    std::string ForEveryUser(const std::string& path);
+
+    // word as one word of a command line for the guest's shell.
+    static std::string Quote(const std::string& word);
 
     ChardevTap& Uart() { return *m_uart; }
     ChardevTap& Usb() { return *m_usb; }
@@ -58,8 +68,9 @@ private:
     bool Connect(std::string& error);
     std::string LogTail();
 
-    std::unique_ptr<TempDir> m_sockets; // the sockets' folder (short paths)
-    std::unique_ptr<TempDir> m_work;    // the initramfs and QEMU's own messages
+    std::unique_ptr<TempDir> m_sockets;  // the sockets' folder (short paths)
+    std::unique_ptr<TempDir> m_work;     // the initramfs and QEMU's own messages
+    std::unique_ptr<TempDir> m_everyone; // copies that every user can reach (mode 0755, under /tmp)
     std::unique_ptr<ChardevTap> m_console, m_uart, m_usb, m_qmp;
     pid_t m_qemu = -1;
     bool m_bStarted = false;

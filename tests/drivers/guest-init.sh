@@ -1,9 +1,10 @@
 #!/bin/busybox sh
 # shellcheck shell=dash
 # The guest's first process: loads the modules, mounts the host's root (read-only, over
-# virtio-9p) at /host with this guest's /dev, /proc, /sys and its own /run and /tmp,
-# then runs each line that arrives on the console as a command and ends its output
-# with "@@END <status>".
+# virtio-9p) at /host with this guest's /dev, /proc, /sys, its own /run and its own
+# scratch space /dev/shm, then runs each line that arrives on the console as a command
+# and ends its output with "@@END <status>". The host's /tmp and homes stay visible: a
+# build tree may lie there.
 /bin/busybox --install -s /bin
 export PATH=/bin
 mount -t proc proc /proc
@@ -20,8 +21,8 @@ mount -t proc proc /host/proc
 mount -t sysfs sysfs /host/sys
 mount -t tmpfs run /host/run
 mkdir -m 1777 /host/run/lock
-mount -t tmpfs tmp /host/tmp
-chmod 1777 /host/tmp
+mkdir -p /host/dev/shm
+mount -t tmpfs -o mode=1777 shm /host/dev/shm
 stty -F /dev/ttyS0 raw -echo
 echo "@@READY" >/dev/ttyS0
 while read -r line; do

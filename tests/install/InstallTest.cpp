@@ -54,6 +54,12 @@ std::string ReadText(const std::string& path) {
     return s.str();
 }
 
+// A gzipped file's text ("" when it is no gzip file).
+std::string ReadGzipped(const std::string& path) {
+    CommandResult text = RunShell("gzip -dc " + Quote(path));
+    return text.status == 0 ? text.output : "";
+}
+
 bool HaveTool(const char* pszTool) {
     return RunShell(std::string("command -v ") + pszTool).status == 0;
 }
@@ -103,11 +109,13 @@ const char* const kInstalledFiles[] = {
     "share/icons/hicolor/16x16/apps/korvanto.png",
     "share/icons/hicolor/32x32/apps/korvanto.png",
     "share/metainfo/korvanto.metainfo.xml",
-    "share/man/man1/korvanto.1",
+    "share/man/man1/korvanto.1.gz",
     "bin/korvanto-cli",
-    "share/man/man1/korvanto-cli.1",
+    "share/man/man1/korvanto-cli.1.gz",
     "share/bash-completion/completions/korvanto-cli",
     "lib/udev/rules.d/60-korvanto.rules",
+    "share/doc/korvanto/copyright",
+    "share/doc/korvanto/changelog.gz",
 };
 
 TEST_F(InstalledTree, HoldsEveryFileWhereLinuxExpectsIt) {
@@ -163,9 +171,10 @@ TEST_F(InstalledTree, DesktopEntryAndMetainfoPassTheirValidators) {
 
 TEST_F(InstalledTree, MetainfoCarriesTheVersionDataAndLaunchesTheDesktopEntry) {
     std::string xml = ReadText(Installed("share/metainfo/korvanto.metainfo.xml"));
-    // ProductVersion, and FileVersion "11.01.99" read as the date it is.
-    std::string release = std::string("<release version=\"") + FindVersionString("ProductVersion") +
-                          "\" date=\"1999-01-11\">";
+    // The programs' version (the package's too), and FileVersion "11.01.99" read as the
+    // date it is.
+    std::string release =
+        std::string("<release version=\"") + KORVANTO_PROJECT_VERSION + "\" date=\"1999-01-11\">";
     EXPECT_NE(xml.find(release), std::string::npos) << xml;
     EXPECT_NE(xml.find(FindVersionString("FileVersion")), std::string::npos);
     EXPECT_NE(xml.find(std::string("<developer_name>") + FindVersionString("CompanyName")),
@@ -218,9 +227,9 @@ void ExpectRendersWithoutWarnings(const std::string& page) {
 }
 
 TEST_F(InstalledTree, ManualPageRendersCleanlyWithTheCommandLineAndThePorts) {
-    std::string page = Installed("share/man/man1/korvanto.1");
+    std::string page = Installed("share/man/man1/korvanto.1.gz");
     ExpectRendersWithoutWarnings(page);
-    std::string text = ReadText(page);
+    std::string text = ReadGzipped(page);
     const char* const kMentioned[] = {
         "/COM1",
         "/COM4",
@@ -250,9 +259,9 @@ TEST_F(InstalledTree, ManualPageRendersCleanlyWithTheCommandLineAndThePorts) {
 }
 
 TEST_F(InstalledTree, CliManualPageRendersCleanlyWithEveryOptionAndStatus) {
-    std::string page = Installed("share/man/man1/korvanto-cli.1");
+    std::string page = Installed("share/man/man1/korvanto-cli.1.gz");
     ExpectRendersWithoutWarnings(page);
-    std::string text = ReadText(page);
+    std::string text = ReadGzipped(page);
     const char* const kMentioned[] = {
         "\\-\\-port",
         "\\-\\-test",
@@ -299,6 +308,8 @@ const CompletionCase kCompletions[] = {
     {"korvanto-cli --write bl", "blink.S19 blink.bin blink.hex blink.ihx blink.srec blinkdir"},
     {"korvanto-cli --erase --verify bl",
      "blink.S19 blink.bin blink.hex blink.ihx blink.srec blinkdir"},
+    {"korvanto-cli -", "--blank --erase --force --help --lock --port --quiet --test --verify "
+                       "--version --write --yes -h -p -q"},
 };
 
 TEST_F(InstalledTree, BashCompletionOffersOptionsPortsAndImages) {
@@ -344,31 +355,57 @@ TEST(VersionData, ProjectVersionIsTheFixedFileVersion) {
 
 // --- The Debian package -----------------------------------------------------------
 
-TEST(DebianPackage, HoldsTheInstalledFilesAndDependsOnQt) {
-    TempDir out;
-    CommandResult built = RunShell("cd " + Quote(KORVANTO_BUILD_DIR) + " && " +
-                                   Quote(KORVANTO_CPACK) + " -G DEB -B " + Quote(out.Path("")));
-    ASSERT_EQ(built.status, 0) << built.output;
-    std::string deb = out.Path(std::string("korvanto_") + KORVANTO_PROJECT_VERSION + "_amd64.deb");
-    if (!fs::exists(deb)) { // another architecture
-        for (const auto& entry : fs::directory_iterator(out.Path("")))
-            if (entry.path().extension() == ".deb")
-                deb = entry.path().string();
+// The package as cpack builds it from the build tree, once for these tests.
+class DebianPackage : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_pOut = new TempDir;
+        s_built = RunShell("cd " + Quote(KORVANTO_BUILD_DIR) + " && " + Quote(KORVANTO_CPACK) +
+                           " -G DEB -B " + Quote(s_pOut->Path("")));
+        s_deb = s_pOut->Path(std::string("korvanto_") + KORVANTO_PROJECT_VERSION + "_amd64.deb");
+        if (!fs::exists(s_deb)) // another architecture
+            for (const auto& entry : fs::directory_iterator(s_pOut->Path("")))
+                if (entry.path().extension() == ".deb")
+                    s_deb = entry.path().string();
     }
-    CommandResult contents = RunShell("dpkg-deb -c " + Quote(deb));
+    static void TearDownTestSuite() {
+        delete s_pOut;
+        s_pOut = nullptr;
+    }
+    void SetUp() override { ASSERT_EQ(s_built.status, 0) << s_built.output; }
+    // A file of the package's as text ("" when the package has none).
+    static std::string Packaged(const std::string& path) {
+        return RunShell("dpkg-deb --fsys-tarfile " + Quote(s_deb) + " | tar -xOf - " +
+                        Quote("./" + path) + " 2>/dev/null")
+            .output;
+    }
+
+    static TempDir* s_pOut;
+    static CommandResult s_built;
+    static std::string s_deb;
+};
+
+TempDir* DebianPackage::s_pOut = nullptr;
+CommandResult DebianPackage::s_built;
+std::string DebianPackage::s_deb;
+
+TEST_F(DebianPackage, HoldsTheInstalledFilesAndDependsOnQt) {
+    CommandResult contents = RunShell("dpkg-deb -c " + Quote(s_deb));
     ASSERT_EQ(contents.status, 0) << contents.output;
     for (const char* pszFile : kInstalledFiles)
         EXPECT_NE(contents.output.find(std::string("./usr/") + pszFile), std::string::npos)
             << pszFile;
     EXPECT_EQ(contents.output.find("korvanto-sim"), std::string::npos);
-    CommandResult depends = RunShell("dpkg-deb -f " + Quote(deb) + " Depends");
+    CommandResult depends = RunShell("dpkg-deb -f " + Quote(s_deb) + " Depends");
     EXPECT_NE(depends.output.find("libqt6widgets6"), std::string::npos) << depends.output;
     EXPECT_NE(depends.output.find("libc6"), std::string::npos) << depends.output;
-    CommandResult name = RunShell("dpkg-deb -f " + Quote(deb) + " Package Version");
+    CommandResult name = RunShell("dpkg-deb -f " + Quote(s_deb) + " Package Version");
     EXPECT_EQ(name.output,
               std::string("Package: korvanto\nVersion: ") + KORVANTO_PROJECT_VERSION + "\n");
+    TempDir out;
     // The maintainer scripts are the project's own, executable.
-    CommandResult control = RunShell("dpkg-deb -e " + Quote(deb) + " " + Quote(out.Path("DEBIAN")));
+    CommandResult control =
+        RunShell("dpkg-deb -e " + Quote(s_deb) + " " + Quote(out.Path("DEBIAN")));
     ASSERT_EQ(control.status, 0) << control.output;
     for (const char* pszScript : {"postinst", "postrm"}) {
         SCOPED_TRACE(pszScript);
@@ -377,6 +414,81 @@ TEST(DebianPackage, HoldsTheInstalledFilesAndDependsOnQt) {
                   ReadText(std::string(KORVANTO_SOURCE_DIR "/packaging/debian/") + pszScript));
         EXPECT_EQ(access(script.c_str(), X_OK), 0);
     }
+    // The long description is flowing text: a line indented by more than one blank
+    // would be shown as it stands, as a line of its own.
+    CommandResult description = RunShell("dpkg-deb -f " + Quote(s_deb) + " Description");
+    std::istringstream lines(description.output);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line))
+        EXPECT_EQ(line.rfind("  ", 0), std::string::npos) << line;
+}
+
+// lintian, Debian's own package check, finds no error and no warning. Of its notes,
+// none says that a program carries the compiler's notes or, in a build with Debian's
+// hardening flags (all but the sanitizers'), lacks one of them.
+TEST_F(DebianPackage, PassesLintian) {
+    ASSERT_TRUE(HaveTool("lintian")) << "lintian is missing: scripts/setup installs it";
+    CommandResult lintian = RunShell("lintian -I " + Quote(s_deb));
+    std::istringstream lines(lintian.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+        EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
+        EXPECT_EQ(line.find("binary-has-unneeded-section"), std::string::npos) << line;
+        if (KORVANTO_HARDENED) {
+            EXPECT_EQ(line.find("hardening-no-"), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(lintian.status, 0) << lintian.output;
+}
+
+// The copyright file in Debian's machine-readable format, with LICENSE's holder and its
+// whole text (as a field's continuation lines: indented, a blank line as " .").
+TEST_F(DebianPackage, CopyrightFileCarriesTheLicence) {
+    const std::string copyright = Packaged("usr/share/doc/korvanto/copyright");
+    EXPECT_EQ(
+        copyright.rfind(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0),
+        0u)
+        << copyright;
+    const std::string licence = ReadText(KORVANTO_SOURCE_DIR "/LICENSE");
+    ASSERT_NE(licence.find("MIT License"), std::string::npos);
+    const std::string holder = "Copyright (c) 1999 Korvanto-Projekt";
+    EXPECT_NE(licence.find(holder), std::string::npos);
+    EXPECT_NE(copyright.find("Files: *\nCopyright: 1999 Korvanto-Projekt\nLicense: Expat\n"),
+              std::string::npos)
+        << copyright;
+    const size_t at = copyright.find("\nLicense: Expat\n ");
+    ASSERT_NE(at, std::string::npos) << copyright;
+    std::istringstream fieldLines(copyright.substr(at + std::string("\nLicense: Expat\n").size()));
+    std::string text, line;
+    while (std::getline(fieldLines, line) && !line.empty()) {
+        // A line of blanks alone would end the field (and the paragraph) for a reader.
+        EXPECT_NE(line.find_first_not_of(' '), std::string::npos) << "a blank line in the licence";
+        text += (line == " ." ? "" : line.substr(1)) + "\n";
+    }
+    EXPECT_EQ(text, licence.substr(licence.find("Permission ")));
+}
+
+// The changelog of a native package: gzipped, in Debian's format, its latest entry for
+// this version by the package's maintainer.
+TEST_F(DebianPackage, ChangelogNamesThisVersion) {
+    CommandResult changelog = RunShell("dpkg-deb --fsys-tarfile " + Quote(s_deb) +
+                                       " | tar -xOf - ./usr/share/doc/korvanto/changelog.gz"
+                                       " | gzip -dc");
+    ASSERT_EQ(changelog.status, 0) << changelog.output;
+    EXPECT_EQ(changelog.output.rfind(std::string("korvanto (") + KORVANTO_PROJECT_VERSION +
+                                         ") unstable; urgency=medium\n",
+                                     0),
+              0u)
+        << changelog.output;
+    CommandResult maintainer = RunShell("dpkg-deb -f " + Quote(s_deb) + " Maintainer");
+    EXPECT_EQ(maintainer.output, "Korvanto-Projekt <korvanto@example.org>\n");
+    EXPECT_NE(changelog.output.find(
+                  "\n -- " + maintainer.output.substr(0, maintainer.output.size() - 1) + "  "),
+              std::string::npos)
+        << changelog.output;
 }
 
 // The package's scripts, as dpkg calls them: after installing (postinst configure) and

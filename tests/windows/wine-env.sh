@@ -108,7 +108,9 @@ wine_server_stop() {
 }
 
 # wine_ports_pin: COM1-COM255 name our links, which lead nowhere until a test links its
-# pty. (COM256 is out of the registry's reach.)
+# pty. (COM256 is out of the registry's reach.) The file for reg import is UTF-16 (with
+# its byte order mark): as 8-bit text Wine would read it in the ANSI code page, and a
+# prefix path with an umlaut would name another folder.
 wine_ports_pin() {
   local reg="$wine_env_dir.ports.reg" n target
   mkdir -p "$WINEPREFIX/korvanto-ports/nowhere" || return 1
@@ -121,7 +123,8 @@ wine_ports_pin() {
       target="${target//\\/\\\\}"
       printf '"COM%d"="%s"\r\n' "$n" "${target//\"/\\\"}"
     done
-  } >"$reg"
+  } >"$reg.utf8"
+  { printf '\xff\xfe' && iconv -f UTF-8 -t UTF-16LE "$reg.utf8"; } >"$reg" || return 1
   if ! wine reg import "$reg" >>"$wine_env_dir.boot.log" 2>&1; then
     echo "wine-env: the ports could not be pinned (see $wine_env_dir.boot.log)" >&2
     return 1
