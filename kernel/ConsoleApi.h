@@ -13,10 +13,19 @@ bool ConsoleIsTerminal(int nStream);
 // none waits for a way out. Call once, before the first text.
 void ConsoleSetUpOutput();
 
-// From now on Ctrl+C, and the requests of the system to end the program, call
-// pfnHandler with the signal's number, once each: a second one ends the program as the
-// system would. A reader of the output that goes away does not end the program.
+// From now on Ctrl+C, and the requests of the system to end the program, stop the port
+// writes (ConsoleStopWrites) and then call pfnHandler with the signal's number, once
+// each: a second one ends the program as the system would. A reader of the output that
+// goes away does not end the program.
 void ConsoleCatchSignals(void (*pfnHandler)(int));
+
+// The stop. From now on every port write fails as a cancelled write does: last error
+// ERROR_OPERATION_ABORTED on Windows, ECANCELED elsewhere. The job that writes ends on
+// its own failure path and its caller closes what it holds; a write already under way
+// ends first (on Windows it is cancelled when the system still holds it).
+void ConsoleStopWrites();
+// TRUE once the writes are stopped.
+bool ConsoleWritesStopped();
 
 // Reads standard input up to the end of a line. FALSE at the end of the input, on an
 // error, or when a signal came meanwhile.
