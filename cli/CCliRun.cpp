@@ -16,6 +16,11 @@ constexpr DWORD BLANKTEST_BYTES = FRAME_BYTES + 2048;
 // After data byte p (counted from 0) the frame and p + 1 bytes are on the line.
 constexpr int AFTER_DATA_BYTE = FRAME_BYTES + 1;
 
+// Thrown by the binding's stop handler where the port writes cannot be stopped
+// (Windows): the run ends, and every object of the run ends with it, the link too,
+// which closes the port.
+struct CRunStopped {};
+
 int Status(CliStatus eStatus) {
     return static_cast<int>(eStatus);
 }
@@ -46,8 +51,13 @@ int CCliRun::Run() {
     CConsole& console = CConsole::Get();
     console.SetQuiet(m_options.m_bQuiet);
     console.SetAnswerYes(m_options.m_bYes);
+    console.SetStopHandler([](ConsoleStop, int) { throw CRunStopped{}; });
     console.CatchSignals();
-    return RunJobs();
+    try {
+        return RunJobs();
+    } catch (const CRunStopped&) {
+        return Stopped(console.StopReason(), console.StopSignal());
+    }
 }
 
 bool CCliRun::PrepareImages() {

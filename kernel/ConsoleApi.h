@@ -14,17 +14,18 @@ bool ConsoleIsTerminal(int nStream);
 void ConsoleSetUpOutput();
 
 // From now on Ctrl+C, and the requests of the system to end the program, stop the port
-// writes (ConsoleStopWrites) and then call pfnHandler with the signal's number, once
-// each: a second one ends the program as the system would. A reader of the output that
-// goes away does not end the program.
+// writes where the platform can (ConsoleStopWrites) and then call pfnHandler with the
+// signal's number, once each: a second one ends the program as the system would. A
+// reader of the output that goes away does not end the program.
 void ConsoleCatchSignals(void (*pfnHandler)(int));
 
-// The stop. From now on every port write fails as a cancelled write does: last error
-// ERROR_OPERATION_ABORTED on Windows, ECANCELED elsewhere. The job that writes ends on
-// its own failure path and its caller closes what it holds; a write already under way
-// ends first (on Windows it is cancelled when the system still holds it).
+// The stop. Where ConsoleCanStopWrites (POSIX), every port write from now on fails as a
+// cancelled write does (last error ECANCELED): the job that writes ends on its own
+// failure path and its caller closes what it holds; a write already under way ends
+// first. On Windows the port write is the system's own and goes on; only the flag is set.
+bool ConsoleCanStopWrites();
 void ConsoleStopWrites();
-// TRUE once the writes are stopped.
+// true once the stop was asked for.
 bool ConsoleWritesStopped();
 
 // Reads standard input up to the end of a line. FALSE at the end of the input, on an

@@ -48,6 +48,10 @@ void CConsole::SetAnswerYes(BOOL bYes) {
     m_bAnswerYes = bYes;
 }
 
+void CConsole::SetStopHandler(std::function<void(ConsoleStop, int)> fnStop) {
+    m_fnStop = std::move(fnStop);
+}
+
 void CConsole::CatchSignals() {
     ConsoleCatchSignals(OnSignal);
 }
@@ -82,8 +86,10 @@ DWORD CConsole::BytesSent() const {
 }
 
 LRESULT CConsole::ProgressMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (Stopped())
+    if (Stopped()) {
+        EndIfWritesGoOn();
         return 0; // the line shows where the job stood at the stop
+    }
     switch (message) {
     case PBM_SETRANGE:
         m_pProgress->SetRange(LOWORD(static_cast<DWORD>(lParam)),
@@ -99,8 +105,10 @@ LRESULT CConsole::ProgressMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 int CConsole::ShowBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) {
-    if (Stopped())
+    if (Stopped()) {
+        EndIfWritesGoOn();
         return IDOK; // the job is ending on the stop: nothing to ask, nothing to report
+    }
     WriteReport(lpszText, lpszCaption);
     if ((nType & MB_ICONMASK) == MB_ICONERROR)
         ++m_nErrorReports;
@@ -137,4 +145,10 @@ void CConsole::Acknowledge() {
 void CConsole::StopUnanswered() {
     m_bUnanswered = true;
     ConsoleStopWrites();
+    EndIfWritesGoOn();
+}
+
+void CConsole::EndIfWritesGoOn() {
+    if (!ConsoleCanStopWrites() && m_fnStop)
+        m_fnStop(StopReason(), StopSignal());
 }

@@ -9,15 +9,17 @@
 // program says so (SetAnswerYes), else by Enter when standard input is a terminal; with
 // neither, the run is stopped.
 //
-// The stop (a notice nobody can answer, Ctrl+C, the system's request to end) throws
-// nothing: it stops the port writes (ConsoleStopWrites), so that the job's next write
-// fails as a cancelled write does and the job ends on its own failure path, closing its
-// image file and its pacing event; the program asks Stopped() between jobs and ends the
-// run, and the link closes the port. From the stop on the bar keeps the position it had,
-// and no report is written: the failed write is the stop itself, which the program
-// reports in its own words.
+// The stop (a notice nobody can answer, Ctrl+C, the system's request to end) stops the
+// port writes (ConsoleStopWrites), so that the job's next write fails as a cancelled
+// write does and the job ends on its own failure path, closing its image file and its
+// pacing event; the program asks Stopped() between jobs and ends the run, and the link
+// closes the port. From the stop on the bar keeps the position it had, and no report is
+// written: the failed write is the stop itself, which the program reports in its own
+// words. Where the port writes cannot be stopped (Windows, ConsoleCanStopWrites), the
+// program's stop handler is called instead at the job's next position or notice.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "ui/WinUser.h"
@@ -43,6 +45,8 @@ public:
     void SetQuiet(BOOL bQuiet);
     // Notices are answered with OK, without asking.
     void SetAnswerYes(BOOL bYes);
+    // Called at the stop where the port writes cannot be stopped; it must not return.
+    void SetStopHandler(std::function<void(ConsoleStop eStop, int nSignal)> fnStop);
     // From now on Ctrl+C and the system's requests to end stop the run.
     void CatchSignals();
     // Whether the run was stopped, and why; nSignal is the signal's number for
@@ -70,10 +74,12 @@ private:
     void WriteReport(LPCSTR lpszText, LPCSTR lpszCaption);
     void Acknowledge();
     void StopUnanswered();
+    void EndIfWritesGoOn();
 
     BOOL m_bQuiet = FALSE;
     BOOL m_bAnswerYes = FALSE;
     bool m_bUnanswered = false;
+    std::function<void(ConsoleStop, int)> m_fnStop;
     std::unique_ptr<CConsoleProgress> m_pProgress;
     CWnd* m_pAttached = nullptr;
     int m_nErrorReports = 0;
