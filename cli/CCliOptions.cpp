@@ -1,15 +1,12 @@
 #include "cli/CCliOptions.h"
 
+#include "cli/CliTexts.h"
 #include "kernel/PortName.h"
 
 namespace {
 
 bool NeedsValue(const std::string& strName) {
     return strName == "port" || strName == "write" || strName == "verify";
-}
-
-std::string Quoted(const std::string& str) {
-    return "„" + str + "“";
 }
 
 } // namespace

@@ -16,12 +16,10 @@ constexpr DWORD BLANKTEST_BYTES = FRAME_BYTES + 2048;
 // After data byte p (counted from 0) the frame and p + 1 bytes are on the line.
 constexpr int AFTER_DATA_BYTE = FRAME_BYTES + 1;
 
-// Thrown by the binding's stop handler: the run ends, and every object of the run ends
-// with it, the link too, which closes the port and removes its lock file.
-struct CRunStopped {
-    ConsoleStop eStop;
-    int nSignal;
-};
+// Thrown by the binding's stop handler where the port writes cannot be stopped
+// (Windows): the run ends, and every object of the run ends with it, the link too,
+// which closes the port.
+struct CRunStopped {};
 
 int Status(CliStatus eStatus) {
     return static_cast<int>(eStatus);
@@ -53,14 +51,12 @@ int CCliRun::Run() {
     CConsole& console = CConsole::Get();
     console.SetQuiet(m_options.m_bQuiet);
     console.SetAnswerYes(m_options.m_bYes);
-    console.SetStopHandler([](ConsoleStop eStop, int nSignal) {
-        throw CRunStopped{eStop, nSignal};
-    });
+    console.SetStopHandler([](ConsoleStop, int) { throw CRunStopped{}; });
     console.CatchSignals();
     try {
         return RunJobs();
-    } catch (const CRunStopped& stopped) {
-        return Stopped(stopped.eStop, stopped.nSignal);
+    } catch (const CRunStopped&) {
+        return Stopped(console.StopReason(), console.StopSignal());
     }
 }
 
@@ -147,10 +143,15 @@ int CCliRun::RunJobs() {
              false},
         };
         for (const Job& job : jobs) {
+            if (console.Stopped())
+                break;
             if (job.bRequested && !RunJob(link, progress, job))
                 bFailed = true;
         }
     }
+    // The stopped job has ended on its failed write, the link has closed the port.
+    if (console.Stopped())
+        return Stopped(console.StopReason(), console.StopSignal());
     // Closing the port reports its own failure.
     if (bFailed || console.ErrorReports() != nReportsBefore)
         return Status(CliStatus::JobFailed);
@@ -159,12 +160,12 @@ int CCliRun::RunJobs() {
 
 bool CCliRun::RunJob(CDeviceLink& link, CProgressCtrl& progress, const Job& job) {
     CConsole& console = CConsole::Get();
-    if (console.CaughtSignal() != 0)
-        throw CRunStopped{ConsoleStop::Signal, console.CaughtSignal()};
     m_strRunning = job.plan.pszName;
     console.BeginJob(job.plan);
     const CString strImage(job.pImage ? job.pImage->strSend.c_str() : "");
     const BOOL bOk = job.pfnRun(link, &progress, strImage);
+    if (console.Stopped())
+        return false; // its line and its summary follow the stop's
     console.EndJob();
     m_strRunning.clear();
     if (!bOk) {
@@ -205,7 +206,8 @@ void CCliRun::Summary(const Job& job, const std::string& strOutcome) {
         std::cout << std::string(job.plan.pszName) + ": " + strOutcome + "\n" << std::flush;
 }
 
-// Every object of the run has ended: the port is closed and free again.
+// The stopped job has ended on its own failure path (image file and pacing event
+// closed), the link has closed the port: it is free again.
 int CCliRun::Stopped(ConsoleStop eStop, int nSignal) {
     CConsole& console = CConsole::Get();
     console.EndJob(); // the stopped job's last line shows where it stood

@@ -24,7 +24,9 @@ class CCliRun {
 public:
     explicit CCliRun(const CCliOptions& options);
 
-    // The exit status (CliStatus, or 128 + a signal's number).
+    // The exit status (CliStatus, or 128 + a signal's number). A stop (Ctrl+C, the
+    // system's request to end, a notice nobody can answer) fails the running job's next
+    // write; the run then ends: no further job, the port closed.
     int Run();
 
 private:

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "cli/CRecordReader.h"
+#include "cli/CliTexts.h"
 
 namespace {
 
@@ -12,10 +13,6 @@ constexpr DWORD ADDRESS_SPACE = 0x10000; // the 8051's: no image is larger
 // its first bytes, which tell an ELF file.
 constexpr unsigned long long CONTENT_LIMIT = 16ull * 1024 * 1024;
 constexpr DWORD HEAD_SIZE = 4;
-
-std::string Quoted(const std::string& str) {
-    return "„" + str + "“";
-}
 
 bool IsElf(const std::string& strContent) {
     return strContent.compare(0, 4,

@@ -76,3 +76,7 @@ std::string CliVersionText() {
         strVersion += (i ? "." : "") + std::to_string(pVersion[i]);
     return "korvanto-cli " + strVersion + " (" + FindVersionString("FileVersion") + ")\n";
 }
+
+std::string Quoted(const std::string& str) {
+    return "„" + str + "“";
+}

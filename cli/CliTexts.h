@@ -6,3 +6,5 @@
 std::string CliHelpText();
 // "korvanto-cli 1.0.0.1 (11.01.99)": the version block's file version and date.
 std::string CliVersionText();
+// A name or a value in a German text: „str“.
+std::string Quoted(const std::string& str);

@@ -13,10 +13,20 @@ bool ConsoleIsTerminal(int nStream);
 // none waits for a way out. Call once, before the first text.
 void ConsoleSetUpOutput();
 
-// From now on Ctrl+C, and the requests of the system to end the program, call
-// pfnHandler with the signal's number, once each: a second one ends the program as the
-// system would. A reader of the output that goes away does not end the program.
+// From now on Ctrl+C, and the requests of the system to end the program, stop the port
+// writes where the platform can (ConsoleStopWrites) and then call pfnHandler with the
+// signal's number, once each: a second one ends the program as the system would. A
+// reader of the output that goes away does not end the program.
 void ConsoleCatchSignals(void (*pfnHandler)(int));
+
+// The stop. Where ConsoleCanStopWrites (POSIX), every port write from now on fails as a
+// cancelled write does (last error ECANCELED): the job that writes ends on its own
+// failure path and its caller closes what it holds; a write already under way ends
+// first. On Windows the port write is the system's own and goes on; only the flag is set.
+bool ConsoleCanStopWrites();
+void ConsoleStopWrites();
+// true once the stop was asked for.
+bool ConsoleWritesStopped();
 
 // Reads standard input up to the end of a line. FALSE at the end of the input, on an
 // error, or when a signal came meanwhile.

@@ -1,8 +1,6 @@
 // Everything the program uses of the windowing binding.
 #pragma once
 
-#include <cassert>
-
 #include "ui/CButton.h"
 #include "ui/CDC.h"
 #include "ui/CDataExchange.h"
@@ -16,8 +14,3 @@
 #include "ui/CWinApp.h"
 #include "ui/CWnd.h"
 #include "ui/WinUser.h"
-
-// A check the program's developer relies on; gone in release builds.
-#ifndef ASSERT
-#define ASSERT(f) assert(f)
-#endif

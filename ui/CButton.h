@@ -1,10 +1,7 @@
-// A push button, check box or radio button.
+// A push button, check box or radio button: a window whose check state is read and set
+// with BM_GETCHECK and BM_SETCHECK (a check set from code is never a click).
 #pragma once
 
 #include "ui/CWnd.h"
 
-class CButton : public CWnd {
-public:
-    int GetCheck();            // BM_GETCHECK
-    void SetCheck(int nCheck); // BM_SETCHECK: never a click
-};
+class CButton : public CWnd {};

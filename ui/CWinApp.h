@@ -46,8 +46,8 @@ private:
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 
-// Sets the locale, takes the command line, builds the Qt application (given the
-// program's name only; Qt's own texts in the user's language; no settings kept), calls
-// InitInstance, then Run or, when it returned FALSE, ExitInstance; returns their
-// result. Without a display: one German line on stderr, and 1.
+// The entry routine: sets the locale, takes the command line, starts the binding's
+// windowing, calls InitInstance, then Run or, when it returned FALSE, ExitInstance;
+// returns their result. Where the binding cannot start its windowing (no display):
+// one German line on stderr, and 1.
 int AfxWinMain(int argc, char** argv);

@@ -1,9 +1,24 @@
-// POSIX: isatty, sigaction, read.
+// POSIX: isatty, sigaction, read; the stop of the port writes.
 #include "kernel/ConsoleApi.h"
 
+#include <atomic>
 #include <csignal>
 #include <initializer_list>
 #include <unistd.h>
+
+namespace {
+
+// Set from a signal handler: lock-free.
+std::atomic<bool> g_bWritesStopped{false};
+void (*g_pfnHandler)(int) = nullptr;
+
+extern "C" void OnStopSignal(int nSignal) {
+    g_bWritesStopped = true;
+    if (g_pfnHandler)
+        g_pfnHandler(nSignal);
+}
+
+} // namespace
 
 bool ConsoleIsTerminal(int nStream) {
     return ::isatty(nStream) == 1;
@@ -15,8 +30,9 @@ void ConsoleSetUpOutput() {}
 // Without SA_RESTART: a read waiting for Enter returns when the signal comes. The
 // kernel binding's writes and waits go on after an interruption by themselves.
 void ConsoleCatchSignals(void (*pfnHandler)(int)) {
+    g_pfnHandler = pfnHandler;
     struct sigaction action {};
-    action.sa_handler = pfnHandler;
+    action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
     for (int nSignal : {SIGINT, SIGTERM, SIGHUP})
@@ -24,6 +40,19 @@ void ConsoleCatchSignals(void (*pfnHandler)(int)) {
     // Writing to a pipe whose reader has gone then fails instead of ending the program
     // with the port still claimed.
     ::signal(SIGPIPE, SIG_IGN);
+}
+
+// The port write asks ConsoleWritesStopped before it starts.
+bool ConsoleCanStopWrites() {
+    return true;
+}
+
+void ConsoleStopWrites() {
+    g_bWritesStopped = true;
+}
+
+bool ConsoleWritesStopped() {
+    return g_bWritesStopped;
 }
 
 bool ConsoleReadLine() {

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "kernel/ConsoleApi.h"
 #include "kernel/posix/KernelError.h"
 #include "kernel/posix/KernelCalls.h"
 #include "kernel/posix/KernelFile.h"
@@ -209,6 +210,10 @@ BOOL KernelWriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite
     std::shared_ptr<CFileObject> file = LookupFile(hFile);
     if (!file)
         return FALSE;
+    if (file->IsTerminal() && ConsoleWritesStopped()) {
+        KernelFail(ECANCELED);
+        return FALSE;
+    }
     if (lpOverlapped != nullptr || (lpBuffer == nullptr && nNumberOfBytesToWrite > 0)) {
         KernelFail(EINVAL);
         return FALSE;

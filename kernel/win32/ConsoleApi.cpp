@@ -2,12 +2,19 @@
 // streams through CConsoleOutput.
 #include "kernel/ConsoleApi.h"
 
+#include <atomic>
 #include <csignal>
 #include <io.h>
 #include <iostream>
 #include <string>
 
 #include "kernel/win32/CConsoleOutput.h"
+
+namespace {
+
+std::atomic<bool> g_bWritesStopped{false};
+
+} // namespace
 
 bool ConsoleIsTerminal(int nStream) {
     return _isatty(nStream) != 0;
@@ -26,6 +33,21 @@ void ConsoleCatchSignals(void (*pfnHandler)(int)) {
     std::signal(SIGINT, pfnHandler);
     std::signal(SIGTERM, pfnHandler);
     std::signal(SIGBREAK, pfnHandler);
+}
+
+// The port write is the system's own WriteFile: nothing of ours runs before it, and a
+// cancellation from another thread (CancelSynchronousIo) misses a write that the
+// system does not hold at that moment (every write of a pseudo-terminal under Wine).
+bool ConsoleCanStopWrites() {
+    return false;
+}
+
+void ConsoleStopWrites() {
+    g_bWritesStopped = true;
+}
+
+bool ConsoleWritesStopped() {
+    return g_bWritesStopped;
 }
 
 bool ConsoleReadLine() {

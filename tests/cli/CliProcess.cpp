@@ -1,12 +1,17 @@
 #include "tests/cli/CliProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,6 +119,74 @@ void CliProcess::Type(const std::string& keys) {
 void CliProcess::Signal(int sig) {
     if (m_pid > 0 && m_status == -1)
         kill(m_pid, sig);
+}
+
+bool CliProcess::Trace() {
+    // It runs on untouched until its first signal; OpenWhenWriting watches from there.
+    return m_pid > 0 && ptrace(PTRACE_SEIZE, m_pid, nullptr,
+                               reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD)) == 0;
+}
+
+namespace {
+
+// The buffer of a write the program starts, as far as it is readable.
+std::string WrittenText(pid_t pid, const __ptrace_syscall_info& info) {
+    std::string text(std::min<unsigned long long>(info.entry.args[2], 65536), '\0');
+    iovec local{text.data(), text.size()};
+    iovec remote{reinterpret_cast<void*>(info.entry.args[1]), text.size()};
+    const ssize_t n = process_vm_readv(pid, &local, 1, &remote, 1, 0);
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return text;
+}
+
+std::vector<std::string> Descriptors(pid_t pid) {
+    std::vector<std::string> open;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        std::error_code ec;
+        open.push_back(entry.path().filename().string() + " -> " +
+                       std::filesystem::read_symlink(entry.path(), ec).string());
+    }
+    return open;
+}
+
+} // namespace
+
+std::vector<std::string> CliProcess::OpenWhenWriting(const std::string& text, int timeoutMs,
+                                                     std::string* pstrWhy) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        int raw = 0;
+        const pid_t got = waitpid(m_pid, &raw, WNOHANG);
+        if (got == 0) {
+            ReadSome(5); // the program may wait for its output to be read
+            continue;
+        }
+        if (got != m_pid || !WIFSTOPPED(raw)) {
+            if (got == m_pid)
+                m_status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw);
+            *pstrWhy = "the program ended without writing it";
+            return {};
+        }
+        int sig = WSTOPSIG(raw);
+        if (sig == (SIGTRAP | 0x80)) {
+            __ptrace_syscall_info info{};
+            ptrace(PTRACE_GET_SYSCALL_INFO, m_pid, reinterpret_cast<void*>(sizeof info), &info);
+            if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_write &&
+                WrittenText(m_pid, info).find(text) != std::string::npos) {
+                std::vector<std::string> open = Descriptors(m_pid);
+                ptrace(PTRACE_DETACH, m_pid, nullptr, nullptr);
+                return open;
+            }
+            sig = 0;
+        } else if (sig == SIGTRAP || (raw >> 16) == PTRACE_EVENT_STOP) {
+            sig = 0; // the tracer's own stop
+        }
+        // Any other signal is on its way to the program: it gets it.
+        ptrace(PTRACE_SYSCALL, m_pid, nullptr, reinterpret_cast<void*>(static_cast<long>(sig)));
+    }
+    *pstrWhy = "no such write in time";
+    return {};
 }
 
 int CliProcess::Wait(int timeoutMs) {

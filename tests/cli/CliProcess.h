@@ -30,6 +30,16 @@ public:
     // status, 1000 + the signal's number for a program a signal ended, -1 on time-out.
     int Wait(int timeoutMs);
 
+    // The program is traced (ptrace): its signals stop it until OpenWhenWriting passes
+    // them on. false when the system refuses to trace it.
+    bool Trace();
+    // Waits (at most timeoutMs) for the program's first write of text, passing on the
+    // signals it gets meanwhile, and returns what its descriptors lead to as that write
+    // starts ("N -> target", /proc/PID/fd); the program then goes on untraced. Empty with
+    // a note in *pstrWhy when no such write came.
+    std::vector<std::string> OpenWhenWriting(const std::string& text, int timeoutMs,
+                                             std::string* pstrWhy);
+
     pid_t Pid() const { return m_pid; }
     const std::string& Out() const { return m_out; }       // Pipes: stdout
     const std::string& Err() const { return m_err; }       // Pipes: stderr

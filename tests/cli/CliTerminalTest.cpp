@@ -1,9 +1,11 @@
 // What a person sees and types: the progress line on a terminal and on a pipe, the
 // lock-bits notice, and stopping a run with Ctrl+C or a request to end.
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <thread>
 
 #include "tests/cli/CliTestSupport.h"
@@ -202,6 +204,56 @@ TEST_P(CliStop, DuringAWriteReleasesThePort) {
     EXPECT_GE(nSent, 1000u - 4u);
     EXPECT_LT(nSent, nImage) << "the stream was not cut off";
     EXPECT_EQ(commands[1], "name=erase result=ok") << "the lock bits were sent";
+}
+
+// What /proc/PID/fd shows: "N -> target", by number.
+std::set<std::string> Descriptors(pid_t pid) {
+    std::set<std::string> open;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        std::error_code ec;
+        open.insert(entry.path().filename().string() + " -> " +
+                    std::filesystem::read_symlink(entry.path(), ec).string());
+    }
+    return open;
+}
+
+// What the stopped program still holds when it says the port is free again, before its
+// end closes anything: what it held during the write less the port and the image file
+// that the stopped job had opened; its lock file is gone.
+TEST_P(CliStop, DuringAWriteLeavesNothingOpenAtExit) {
+    StartSim();
+    const std::string img = RawImage("big.bin", 64 * 1024);
+    const pid_t sim = SimPid();
+    ASSERT_GT(sim, 0);
+    ASSERT_EQ(kill(sim, SIGSTOP), 0);
+    CliProcess cli({"--force", "--write", img}, Env(), CliProcess::Io::Terminal);
+    ASSERT_TRUE(cli.Trace()) << "the system refuses to trace the program";
+    const bool bWriting =
+        cli.WaitUntil([](const std::string& screen) { return WriteShown(screen) >= 100; }, 30000);
+    std::set<std::string> expected = Descriptors(cli.Pid());
+    Stop(cli);
+    kill(sim, SIGCONT);
+    ASSERT_TRUE(bWriting) << cli.Screen();
+    // The port and the image file, held during the write.
+    const std::string image = std::filesystem::canonical(img).string();
+    for (const std::string& held : {Device(), image}) {
+        const auto it = std::find_if(expected.begin(), expected.end(), [&](const std::string& fd) {
+            return fd.substr(fd.find(" -> ") + 4) == held;
+        });
+        ASSERT_NE(it, expected.end()) << held << " not held during the write";
+        expected.erase(it);
+    }
+    std::string strWhy;
+    const std::vector<std::string> atExit =
+        cli.OpenWhenWriting("der Port ist wieder frei", 60000, &strWhy);
+    ASSERT_FALSE(atExit.empty()) << strWhy << "\n" << cli.Screen();
+    EXPECT_EQ(std::set<std::string>(atExit.begin(), atExit.end()), expected) << cli.Screen();
+    EXPECT_FALSE(std::filesystem::exists(LockFile())) << LockFile();
+    EXPECT_EQ(cli.Wait(60000), GetParam().nStatus) << cli.Screen();
+    EXPECT_TRUE(Holds(cli.Screen(), "Schreiben: abgebrochen.")) << cli.Screen();
+    // The failed write is the stop itself: no report of it.
+    EXPECT_FALSE(Holds(cli.Screen(), "Schwerer Fehler")) << cli.Screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CliStop,

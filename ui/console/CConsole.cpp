@@ -1,7 +1,6 @@
 #include "ui/console/CConsole.h"
 
 #include <csignal>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -57,7 +56,15 @@ void CConsole::CatchSignals() {
     ConsoleCatchSignals(OnSignal);
 }
 
-int CConsole::CaughtSignal() const {
+bool CConsole::Stopped() const {
+    return g_nSignal != 0 || m_bUnanswered;
+}
+
+ConsoleStop CConsole::StopReason() const {
+    return g_nSignal != 0 ? ConsoleStop::Signal : ConsoleStop::Unanswered;
+}
+
+int CConsole::StopSignal() const {
     return g_nSignal;
 }
 
@@ -79,6 +86,10 @@ DWORD CConsole::BytesSent() const {
 }
 
 LRESULT CConsole::ProgressMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Stopped()) {
+        EndIfWritesGoOn();
+        return 0; // the line shows where the job stood at the stop
+    }
     switch (message) {
     case PBM_SETRANGE:
         m_pProgress->SetRange(LOWORD(static_cast<DWORD>(lParam)),
@@ -88,13 +99,16 @@ LRESULT CConsole::ProgressMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         m_pProgress->SetPos(static_cast<int>(wParam));
         break;
     default:
-        return 0;
+        break;
     }
-    StopIfSignalled();
     return 0;
 }
 
 int CConsole::ShowBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) {
+    if (Stopped()) {
+        EndIfWritesGoOn();
+        return IDOK; // the job is ending on the stop: nothing to ask, nothing to report
+    }
     WriteReport(lpszText, lpszCaption);
     if ((nType & MB_ICONMASK) == MB_ICONERROR)
         ++m_nErrorReports;
@@ -116,24 +130,25 @@ void CConsole::Acknowledge() {
         std::cerr << "(ohne Rückfrage bestätigt)\n" << std::flush;
         return;
     }
-    if (!ConsoleIsTerminal(0))
-        Stop(ConsoleStop::Unanswered, 0);
-    std::cerr << "Weiter mit Enter: " << std::flush;
-    const bool bAnswered = ConsoleReadLine();
-    StopIfSignalled();
-    if (!bAnswered) {
-        std::cerr << '\n';
-        Stop(ConsoleStop::Unanswered, 0);
+    if (!ConsoleIsTerminal(0)) {
+        StopUnanswered();
+        return;
     }
+    std::cerr << "Weiter mit Enter: " << std::flush;
+    if (ConsoleReadLine() && !Stopped())
+        return;
+    std::cerr << '\n';
+    StopUnanswered();
 }
 
-void CConsole::StopIfSignalled() {
-    if (g_nSignal != 0)
-        Stop(ConsoleStop::Signal, g_nSignal);
+// The box returns OK, and the write that would follow it fails.
+void CConsole::StopUnanswered() {
+    m_bUnanswered = true;
+    ConsoleStopWrites();
+    EndIfWritesGoOn();
 }
 
-void CConsole::Stop(ConsoleStop eStop, int nSignal) {
-    if (m_fnStop)
-        m_fnStop(eStop, nSignal);
-    std::exit(eStop == ConsoleStop::Signal ? 128 + nSignal : 1);
+void CConsole::EndIfWritesGoOn() {
+    if (!ConsoleCanStopWrites() && m_fnStop)
+        m_fnStop(StopReason(), StopSignal());
 }

@@ -7,7 +7,16 @@
 // A box with the error icon is a report: it is written and answered with OK at once. Any
 // other box is a notice that a person must acknowledge: answered for them when the
 // program says so (SetAnswerYes), else by Enter when standard input is a terminal; with
-// neither, the job cannot go on and the run is stopped before the box returns.
+// neither, the run is stopped.
+//
+// The stop (a notice nobody can answer, Ctrl+C, the system's request to end) stops the
+// port writes (ConsoleStopWrites), so that the job's next write fails as a cancelled
+// write does and the job ends on its own failure path, closing its image file and its
+// pacing event; the program asks Stopped() between jobs and ends the run, and the link
+// closes the port. From the stop on the bar keeps the position it had, and no report is
+// written: the failed write is the stop itself, which the program reports in its own
+// words. Where the port writes cannot be stopped (Windows, ConsoleCanStopWrites), the
+// program's stop handler is called instead at the job's next position or notice.
 #pragma once
 
 #include <functional>
@@ -36,15 +45,15 @@ public:
     void SetQuiet(BOOL bQuiet);
     // Notices are answered with OK, without asking.
     void SetAnswerYes(BOOL bYes);
-    // Called where a job cannot go on. It must not return: it ends the run and releases
-    // what the run holds. nSignal is the signal's number for ConsoleStop::Signal.
+    // Called at the stop where the port writes cannot be stopped; it must not return.
     void SetStopHandler(std::function<void(ConsoleStop eStop, int nSignal)> fnStop);
-
-    // From now on Ctrl+C and the system's requests to end stop the run at the job's next
-    // step (a position of the bar, or the end of a notice); between its own steps the
-    // program asks CaughtSignal.
+    // From now on Ctrl+C and the system's requests to end stop the run.
     void CatchSignals();
-    int CaughtSignal() const; // 0 while none came
+    // Whether the run was stopped, and why; nSignal is the signal's number for
+    // ConsoleStop::Signal. A signal wins over an unanswered notice.
+    bool Stopped() const;
+    ConsoleStop StopReason() const;
+    int StopSignal() const;
 
     // The handle of the progress bar, for a CProgressCtrl to attach to.
     HWND ProgressWindow() const;
@@ -64,11 +73,12 @@ private:
     CConsole();
     void WriteReport(LPCSTR lpszText, LPCSTR lpszCaption);
     void Acknowledge();
-    void StopIfSignalled();
-    [[noreturn]] void Stop(ConsoleStop eStop, int nSignal);
+    void StopUnanswered();
+    void EndIfWritesGoOn();
 
     BOOL m_bQuiet = FALSE;
     BOOL m_bAnswerYes = FALSE;
+    bool m_bUnanswered = false;
     std::function<void(ConsoleStop, int)> m_fnStop;
     std::unique_ptr<CConsoleProgress> m_pProgress;
     CWnd* m_pAttached = nullptr;
