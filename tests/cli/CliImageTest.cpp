@@ -46,14 +46,6 @@ bool SrecCat(const std::string& records, bool bIntel, const std::string& image, 
                       err) == 0;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
 struct GoodCase {
     const char* name;
     std::string text;      // the file

@@ -59,14 +59,6 @@ const RunCase kRunCases[] = {
 
 class CliRun : public CliTest, public ::testing::WithParamInterface<RunCase> {};
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
 TEST_P(CliRun, SendsTheJobsAndSaysWhatWasSent) {
     const RunCase& c = GetParam();
     StartSim();

@@ -53,6 +53,14 @@ std::string CliTest::LockFile() const {
     return "/var/lock/LCK.." + device.substr(device.rfind('/') + 1);
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
 std::string Fill(const std::string& text,
                  const std::vector<std::pair<std::string, std::string>>& values) {
     std::string filled;

@@ -46,6 +46,9 @@ protected:
 std::string Fill(const std::string& text,
                  const std::vector<std::pair<std::string, std::string>>& values);
 
+// The text's lines, each ended by '\n' (a last line without one is left out).
+std::vector<std::string> Lines(const std::string& text);
+
 // Whether a text holds another.
 inline bool Holds(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

@@ -116,16 +116,5 @@ probe_pid=""
 grep -qx 'EXIT 0' "$work/out" || fail "no EXIT 0"
 [ -z "$(find "$work/home" -mindepth 1 -print -quit)" ] || fail "files written: $(find "$work/home" -mindepth 1)"
 
-kill -TERM "$sim_pid"
-wait "$sim_pid"
-sim_status=$?
-sim_pid=""
-[ "$sim_status" = 0 ] || fail "korvanto-sim ended with $sim_status"
-expect() { grep -q "$1" "$work/sim.out" || fail "simulator: expected '$1'"; }
-expect '^CMD n=1 code=0x12 name=erase result=ok$'
-expect '^CMD n=2 code=0x04 name=write data=300 result=ok$'
-expect '^CMD n=3 code=0x08 name=verify data=300 result=ok$'
-expect '^CMD n=4 code=0xe0 name=lock-bits result=ok$'
-expect '^SUMMARY .* shortfalls=0 '
-expect '^EXPECT flash matches '
+stop_sim_expect_full_run
 echo "x11_panel_test (${X11_WM:-bare}): passed"

@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Shared by the tests that drive real windows with real X input: a private Xvfb, with
 # the window manager openbox on it when X11_WM=openbox (bare otherwise), and waits on a
-# probe's output lines and on windows. Source it; the caller defines fail(), and for
+# probe's output lines and on windows, and the panel tests' check of the simulated device's
+# report. Source it; the caller defines fail(), and for
 # wait_line the variables work (its output is $work/out) and probe_pid.
 
 # shellcheck disable=SC2034 # xvfb_pid and wm_pid are for the sourcing test
@@ -64,4 +65,24 @@ press() {
   xdotool windowfocus --sync "$id" || fail "cannot focus '$1'"
   sleep 0.3
   xdotool key "$2"
+}
+
+# stop_sim_expect_full_run: stops the simulated device (sim_pid, its report in
+# $work/sim.out) and expects the panel tests' whole run: erase, write and verify of a
+# 300-byte image, lock bits, every pause long enough and the flash as the image.
+stop_sim_expect_full_run() {
+  local sim_status
+  kill -TERM "$sim_pid"
+  wait "$sim_pid"
+  sim_status=$?
+  sim_pid=""
+  [ "$sim_status" = 0 ] || fail "korvanto-sim ended with $sim_status"
+  local line
+  for line in '^CMD n=1 code=0x12 name=erase result=ok$' \
+    '^CMD n=2 code=0x04 name=write data=300 result=ok$' \
+    '^CMD n=3 code=0x08 name=verify data=300 result=ok$' \
+    '^CMD n=4 code=0xe0 name=lock-bits result=ok$' \
+    '^SUMMARY .* shortfalls=0 ' '^EXPECT flash matches '; do
+    grep -q "$line" "$work/sim.out" || fail "simulator: expected '$line'"
+  done
 }

@@ -269,6 +269,18 @@ start_sim && {
 }
 end_case
 
+# wait_write_under_way: waits up to 30 s until the terminal shows at least 1000 bytes
+# of the write sent.
+wait_write_under_way() {
+  local shown
+  for _ in $(seq 300); do
+    shown="$(screen | grep -o 'Schreiben:[0-9]*von' | tr -dc '0-9\n' | sort -n | tail -n 1)"
+    [ "${shown:-0}" -ge 1000 ] && return 0
+    sleep 0.1
+  done
+  fail "the write was not under way: $(screen | tr '\r' '\n' | tail -n 3)"
+}
+
 # The device is held up (stopped), so the write of an image larger than the terminal's
 # buffers cannot end before the key comes. The run ends at the job's next byte: the
 # device got a cut-off stream, the lock bits did not go, the next run opens the port.
@@ -276,12 +288,7 @@ case_name=CtrlCDuringAWriteReleasesThePort
 start_sim && {
   kill -STOP "$sim_pid"
   start_on_terminal '--force --write big.bin --lock --yes'
-  for _ in $(seq 300); do
-    shown="$(screen | grep -o 'Schreiben:[0-9]*von' | tr -dc '0-9\n' | sort -n | tail -n 1)"
-    [ "${shown:-0}" -ge 1000 ] && break
-    sleep 0.1
-  done
-  [ "${shown:-0}" -ge 1000 ] || fail "the write was not under way: $(screen | tr '\r' '\n' | tail -n 3)"
+  wait_write_under_way
   printf '\003' >&3
   kill -CONT "$sim_pid"
   end_on_terminal 130
@@ -305,12 +312,7 @@ case_name=CtrlCDuringAHexWriteLeavesNoFile
 start_sim && {
   kill -STOP "$sim_pid"
   start_on_terminal '--force --write big.hex'
-  for _ in $(seq 300); do
-    shown="$(screen | grep -o 'Schreiben:[0-9]*von' | tr -dc '0-9\n' | sort -n | tail -n 1)"
-    [ "${shown:-0}" -ge 1000 ] && break
-    sleep 0.1
-  done
-  [ "${shown:-0}" -ge 1000 ] || fail "the write was not under way: $(screen | tr '\r' '\n' | tail -n 3)"
+  wait_write_under_way
   [ -n "$(leftovers)" ] || fail "no image file while the write ran"
   printf '\003' >&3
   kill -CONT "$sim_pid"
