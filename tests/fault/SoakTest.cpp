@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 
 #include "device/CDeviceLink.h"
@@ -56,8 +57,10 @@ TEST(Soak, ThousandRunsLeaveNothingBehind) {
     ASSERT_FALSE(line.Path().empty());
     setenv("KORVANTO_COM3", line.Path().c_str(), 1);
     int nBoxes = 0;
-    SetBoxResponder([&](const BoxCall&) {
+    std::string boxes; // what they said, for the failure's message
+    SetBoxResponder([&](const BoxCall& box) {
         ++nBoxes;
+        boxes += std::string(box.text) + "\n";
         return IDOK;
     });
     HWND hBar = CreateTestControl("msctls_progress32", 1001, TRUE);
@@ -83,7 +86,7 @@ TEST(Soak, ThousandRunsLeaveNothingBehind) {
     RecordProperty("rss_before_kib", std::to_string(rssBefore));
     RecordProperty("rss_after_kib", std::to_string(rssAfter));
 
-    EXPECT_EQ(nBoxes, 0);
+    EXPECT_EQ(nBoxes, 0) << boxes;
     EXPECT_EQ(line.Count(), (kWarmUpRuns + kRuns) * kBytesPerRun);
     EXPECT_EQ(nFdAfter, nFdBefore) << OpenDescriptorList();
     ASSERT_GT(rssBefore, 0);
