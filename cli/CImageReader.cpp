@@ -4,6 +4,7 @@
 
 #include "cli/CRecordReader.h"
 #include "cli/CliTexts.h"
+#include "device/SystemText.h"
 
 namespace {
 
@@ -58,14 +59,7 @@ CImageReader::Format FormatOf(RecordKind eKind) {
 } // namespace
 
 std::string CliSystemText(DWORD dwError) {
-    LPSTR lpBuffer = nullptr;
-    const DWORD nLength = FormatMessageA(
-        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, dwError,
-        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&lpBuffer), 0, nullptr);
-    if (nLength == 0 || lpBuffer == nullptr)
-        return "Fehlercode " + std::to_string(dwError);
-    std::string strText(lpBuffer, nLength);
-    LocalFree(lpBuffer);
+    std::string strText(SystemText(dwError));
     while (!strText.empty() && (strText.back() == '\n' || strText.back() == '\r'))
         strText.pop_back();
     return strText;

@@ -1,7 +1,6 @@
 #include "device/CDeviceLink.h"
 
-#include <string>
-
+#include "device/SystemText.h"
 #include "kernel/Kernel.h"
 #include "ui/WinUser.h"
 #include "ui/CProgressCtrl.h"
@@ -58,19 +57,6 @@ BOOL ReadImageByte(HANDLE hFile, BYTE& b) {
         return TRUE;
     SetLastError(ERROR_HANDLE_EOF); // the file shrank while it was sent
     return FALSE;
-}
-
-// The system's text for dwError, or "Fehlercode N" when it has none.
-CString SystemText(DWORD dwError) {
-    LPSTR lpMsgBuf = nullptr;
-    DWORD nLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                                   nullptr, dwError, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                   reinterpret_cast<LPSTR>(&lpMsgBuf), 0, nullptr);
-    if (nLength == 0 || lpMsgBuf == nullptr)
-        return CString("Fehlercode ") + std::to_string(dwError).c_str();
-    CString strText(lpMsgBuf);
-    LocalFree(lpMsgBuf);
-    return strText;
 }
 
 } // namespace

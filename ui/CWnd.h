@@ -1,4 +1,5 @@
-// A window or control, addressed through its handle m_hWnd.
+// A window or control, addressed through its handle m_hWnd. The terminal binding
+// defines only some of its members; ui/Supplies.cmake lists which each binding must.
 #pragma once
 
 #include "kernel/CString.h"
