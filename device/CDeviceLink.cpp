@@ -1,7 +1,10 @@
 #include "device/CDeviceLink.h"
 
 #include "device/SystemText.h"
-#include "kernel/Kernel.h"
+#include "kernel/CommApi.h"
+#include "kernel/ErrorApi.h"
+#include "kernel/EventApi.h"
+#include "kernel/FileApi.h"
 #include "ui/WinUser.h"
 #include "ui/CProgressCtrl.h"
 

@@ -5,7 +5,8 @@
 // nothing is ever read from the device.
 #pragma once
 
-#include "kernel/Kernel.h"
+#include "kernel/CString.h"
+#include "kernel/WinTypes.h"
 
 class CProgressCtrl;
 

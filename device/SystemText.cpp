@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "kernel/ErrorApi.h"
+
 CString SystemText(DWORD dwError) {
     LPSTR lpMsgBuf = nullptr;
     DWORD nLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER,

@@ -1,6 +1,10 @@
 #include "panel/CKorvantoDlg.h"
 
 #include "app/CInfoDlg.h"
+#include "ui/CMenu.h"
+#include "ui/CPaintDC.h"
+#include "ui/CRect.h"
+#include "ui/CWinApp.h"
 
 CKorvantoDlg::CKorvantoDlg(CWnd* pParent) : CDialog(CKorvantoDlg::IDD, pParent) {
     m_hIcon = AfxGetApp()->LoadIcon(IDI_APPICON);

@@ -5,7 +5,10 @@
 
 #include "kernel/CString.h"
 #include "res/resource.h"
-#include "ui/Afx.h"
+#include "ui/CButton.h"
+#include "ui/CDialog.h"
+#include "ui/CEdit.h"
+#include "ui/CProgressCtrl.h"
 
 class CKorvantoDlg : public CDialog {
 public:

@@ -1,4 +1,4 @@
-// The run behind "ausführen" and the file choice behind "Datei auswählen".
+// The run behind "ausführen".
 #include "device/CDeviceLink.h"
 #include "panel/CKorvantoDlg.h"
 
@@ -30,19 +30,4 @@ void CKorvantoDlg::OnExecute() {
     if (IsChecked(m_btnLock))
         link.WriteLockBits(&m_progress);
     m_progress.ShowWindow(SW_HIDE);
-}
-
-// The open-file dialog records a path only; the write and verify jobs open the file.
-void CKorvantoDlg::OnBrowse() {
-    CFileDialog dlgFile(TRUE, ".bin", "*.bin", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                        "Binary Files (*.bin)|*.bin|All Files (*.*)|*.*||", this);
-    if (dlgFile.DoModal() != IDOK)
-        return;
-    m_strImagePath = dlgFile.GetPathName();
-    m_editFile.SetWindowText(m_strImagePath);
-    m_btnWrite.EnableWindow(TRUE);
-    m_btnVerify.EnableWindow(TRUE);
-    m_btnWrite.SendMessage(BM_SETCHECK, 1);
-    m_btnErase.SendMessage(BM_SETCHECK, 1);
-    m_btnTransferTest.SendMessage(BM_SETCHECK, 0);
 }

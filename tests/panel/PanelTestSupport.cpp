@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/testing/KernelTesting.h"
+#include "ui/CWinApp.h"
 #include "ui/testing/QtAccess.h"
 
 std::string BoxNames(unsigned boxes) {
