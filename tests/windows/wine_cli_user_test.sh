@@ -137,7 +137,7 @@ korvanto-cli --help zeigt die Optionen." ] || fail "stderr: $(cat "$work/err")"
     done <<<"$SUMMARY"
     grep -qxF "$port: Vergleichen: 70 von 70 Bytes gesendet, 100 %" "$work/err" ||
       fail "stderr has no final line of $port: $(cat "$work/err")"
-    grep -qE "^${port//\\/\\\\} +gesendet +gesendet +gesendet +140 +[0-9]+:[0-9]{2} +0 ok\$" "$work/out" ||
+    grep -qE "^${port//\\/\\\\} +gesendet +gesendet +gesendet +143 +[0-9]+:[0-9]{2} +0 ok\$" "$work/out" ||
       fail "the table has no row for $port: $(cat "$work/out")"
   done
 
