@@ -76,8 +76,11 @@ int CCliRun::Run() {
     const std::vector<int> statuses = RunPorts();
     if (m_ports.size() > 1 && !m_options.m_bQuiet)
         Table(statuses);
-    if (console.Stopped())
-        return Stopped(console.StopReason(), console.StopSignal());
+    if (console.StopSignal() != 0)
+        return Stopped(ConsoleStop::Signal, console.StopSignal());
+    const int nUnanswered = static_cast<int>(CliStatus::Unanswered);
+    if (std::find(statuses.begin(), statuses.end(), nUnanswered) != statuses.end())
+        Stopped(ConsoleStop::Unanswered, 0);
     return *std::max_element(statuses.begin(), statuses.end());
 }
 
@@ -162,6 +165,7 @@ void CCliRun::Table(const std::vector<int>& statuses) const {
 }
 
 // Every stopped job has ended on its own failure path, every link has closed its port.
+// A signal stops every port; an unanswered notice only its own.
 int CCliRun::Stopped(ConsoleStop eStop, int nSignal) const {
     const bool bOne = m_ports.size() == 1;
     const std::string strFree = bOne ? "der Port ist wieder frei" : "die Ports sind wieder frei";

@@ -29,7 +29,9 @@ void ConsoleCatchSignals(void (*pfnHandler)(int));
 // first. On Windows the port write is the system's own and goes on; only the flag is set.
 bool ConsoleCanStopWrites();
 void ConsoleStopWrites();
-// true once the stop was asked for.
+// The same for the calling thread's port writes alone: one port's stop among several.
+void ConsoleStopThisThreadsWrites();
+// true once the stop was asked for, for every thread or for the calling one.
 bool ConsoleWritesStopped();
 
 // Reads standard input up to the end of a line. FALSE at the end of the input, on an

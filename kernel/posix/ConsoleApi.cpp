@@ -15,6 +15,7 @@ namespace {
 // Set from a signal handler: lock-free.
 std::atomic<bool> g_bWritesStopped{false};
 void (*g_pfnHandler)(int) = nullptr;
+thread_local bool t_bWritesStopped = false;
 
 extern "C" void OnStopSignal(int nSignal) {
     g_bWritesStopped = true;
@@ -61,8 +62,12 @@ void ConsoleStopWrites() {
     g_bWritesStopped = true;
 }
 
+void ConsoleStopThisThreadsWrites() {
+    t_bWritesStopped = true;
+}
+
 bool ConsoleWritesStopped() {
-    return g_bWritesStopped;
+    return g_bWritesStopped || t_bWritesStopped;
 }
 
 // The signal may come to another thread than the one that reads: the read waits a

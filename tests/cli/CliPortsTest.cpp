@@ -170,6 +170,36 @@ TEST_F(CliPorts, AFailingPortEndsOnlyItsOwnRun) {
             << result.out;
 }
 
+// A notice nobody can answer (no terminal, no --yes) stops its own port before the lock
+// bits, not the others: the second device, held up, gets its whole write after the first
+// port's notice went unanswered, and then meets its own.
+TEST_F(CliPorts, AnUnansweredNoticeStopsOnlyItsOwnPort) {
+    StartSims(2);
+    const std::string img = RawImage("big.bin", 64 * 1024);
+    const pid_t held = SimPidByLink(m_links[1]);
+    ASSERT_GT(held, 0);
+    ASSERT_EQ(kill(held, SIGSTOP), 0);
+    std::vector<std::string> args = PortArgs({0, 1});
+    args.insert(args.end(), {"--force", "--write", img, "--lock"});
+    CliProcess cli(args, PortsEnv(), CliProcess::Io::Pipes);
+    const bool bNotice = cli.WaitForOutput(Com(0) + ": Achtung: ", 30000);
+    kill(held, SIGCONT);
+    ASSERT_TRUE(bNotice) << cli.Err();
+    EXPECT_EQ(cli.Wait(60000), 5) << cli.Err();
+    EXPECT_TRUE(Holds(cli.Err(), Com(1) + ": Achtung: ")) << cli.Err();
+    for (size_t n = 0; n < 2; ++n) {
+        EXPECT_TRUE(HasLine(cli.Out(), Com(n) + ": Schreibschutz: abgebrochen.")) << cli.Out();
+        EXPECT_TRUE(std::regex_search(cli.Out(), std::regex("\n" + Com(n) +
+                                                            " +gesendet +abgebrochen +65539 "
+                                                            "+[0-9:]+ +5 Hinweis unbeantwortet\n")))
+            << cli.Out();
+    }
+    // The flash holds 2048 bytes; the rest of the stream is counted as dropped.
+    const std::vector<std::string> written = {"name=write data=2048 dropped=63488 result=ok"};
+    for (const auto& commands : StopSims())
+        EXPECT_EQ(commands, written);
+}
+
 struct RefusalCase {
     const char* name;
     std::vector<std::string> ports; // @LINK@ the link to the device (COM2's), @DEV@ the device

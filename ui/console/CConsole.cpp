@@ -95,7 +95,7 @@ void CConsole::CatchSignals() {
 }
 
 bool CConsole::Stopped() const {
-    return g_nSignal != 0 || m_bUnanswered;
+    return g_nSignal != 0 || ThisPort().bUnanswered;
 }
 
 ConsoleStop CConsole::StopReason() const {
@@ -237,10 +237,10 @@ void CConsole::Acknowledge() {
         StopUnanswered();
 }
 
-// The box returns OK, and the write that would follow it fails.
+// The box returns OK, and the port's write that would follow it fails.
 void CConsole::StopUnanswered() {
-    m_bUnanswered = true;
-    ConsoleStopWrites();
+    ThisPort().bUnanswered = true;
+    ConsoleStopThisThreadsWrites();
     EndIfWritesGoOn();
 }
 

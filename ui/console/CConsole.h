@@ -22,11 +22,11 @@
 // thread of its own (ServePort); the bar, the boxes and the job the calling thread asks
 // for are its port's. Then every line is prefixed by the port ("/dev/ttyUSB1: Schwerer
 // Fehler: ..."); on a terminal the bars are rows redrawn in place (CConsoleBoard), the
-// rest is written above them; notices wait for their answer one at a time. One port is
+// rest is written above them; notices wait for their answer one at a time, and a notice
+// nobody can answer stops its own port alone (ConsoleStopThisThreadsWrites). One port is
 // shown without a prefix, its bar a line of its own.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -66,8 +66,9 @@ public:
     void SetStopHandler(std::function<void(ConsoleStop eStop, int nSignal)> fnStop);
     // From now on Ctrl+C and the system's requests to end stop the run.
     void CatchSignals();
-    // Whether the run was stopped, and why; nSignal is the signal's number for
-    // ConsoleStop::Signal. A signal wins over an unanswered notice.
+    // Whether the run of the calling thread's port was stopped, and why; nSignal is the
+    // signal's number for ConsoleStop::Signal, 0 before one. A signal stops every port and
+    // wins over an unanswered notice, which stops its own port.
     bool Stopped() const;
     ConsoleStop StopReason() const;
     int StopSignal() const;
@@ -96,6 +97,7 @@ private:
         std::unique_ptr<CConsoleProgress> pProgress;
         CWnd* pAttached = nullptr;
         int nErrorReports = 0;
+        bool bUnanswered = false; // its notice could not be answered
     };
 
     CConsole();
@@ -109,7 +111,6 @@ private:
 
     BOOL m_bQuiet = FALSE;
     BOOL m_bAnswerYes = FALSE;
-    std::atomic<bool> m_bUnanswered{false};
     std::function<void(ConsoleStop, int)> m_fnStop;
     std::vector<std::unique_ptr<Port>> m_ports; // at least one
     std::unique_ptr<CConsoleBoard> m_pBoard;    // several ports on a terminal
