@@ -15,11 +15,6 @@ constexpr DWORD BLANKTEST_BYTES = FRAME_BYTES + 2048;
 // After data byte p (counted from 0) the frame and p + 1 bytes are on the line.
 constexpr int AFTER_DATA_BYTE = FRAME_BYTES + 1;
 
-// Thrown by the binding's stop handler where the port writes cannot be stopped
-// (Windows): the port's run ends, and every object of it ends with it, the link too,
-// which closes the port.
-struct CRunStopped {};
-
 int Status(CliStatus eStatus) {
     return static_cast<int>(eStatus);
 }
@@ -88,10 +83,6 @@ CCliPortRun::CCliPortRun(const CCliOptions& options, const CCliPort& port, const
     : m_options(options), m_port(port), m_write(write), m_verify(verify),
       m_bSummaries(bSummaries && !options.m_bQuiet) {}
 
-void CCliPortRun::CatchStops() {
-    CConsole::Get().SetStopHandler([](ConsoleStop, int) { throw CRunStopped{}; });
-}
-
 const char* CCliPortRun::JobName(size_t nJob) {
     return kJobs[nJob].pszName;
 }
@@ -108,12 +99,7 @@ bool CCliPortRun::Requested(const CCliOptions& options, size_t nJob) {
 
 int CCliPortRun::Run() {
     const auto start = std::chrono::steady_clock::now();
-    int nStatus;
-    try {
-        nStatus = RunJobs();
-    } catch (const CRunStopped&) {
-        nStatus = Stopped();
-    }
+    const int nStatus = RunJobs();
     m_dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return nStatus;
 }

@@ -6,10 +6,8 @@
 // are "gesendet", never "programmiert". What the run did stays for the run's table.
 //
 // The stop (Ctrl+C, the system's request to end, a notice nobody can answer) fails the
-// running job's next write, so that it ends on its own failure path; no later job runs.
-// Where the port writes cannot be stopped (Windows) the binding's stop handler throws
-// out of the job instead, and the run of the port catches it here, on its own thread;
-// the link closes the port either way.
+// running job's next write, so that it ends on its own failure path; no later job runs,
+// and the link closes the port.
 #pragma once
 
 #include <string>
@@ -32,8 +30,6 @@ public:
     CCliPortRun(const CCliOptions& options, const CCliPort& port, const CCliImage& write,
                 const CCliImage& verify, bool bSummaries);
 
-    // Sets up the binding's stop handler for every port's run; once, before the first.
-    static void CatchStops();
     // The jobs' names in the fixed order ("Löschen") and whether the options ask for each.
     static const char* JobName(size_t nJob);
     static bool Requested(const CCliOptions& options, size_t nJob);

@@ -66,7 +66,6 @@ int CCliRun::Run() {
     console.SetPorts(names);
     console.SetQuiet(m_options.m_bQuiet);
     console.SetAnswerYes(m_options.m_bYes);
-    CCliPortRun::CatchStops();
     console.CatchSignals();
     // With several ports on a terminal the table says what each job did.
     const bool bSummaries = names.size() == 1 || !ConsoleIsTerminal(1);

@@ -6,8 +6,8 @@
 //     in the temporary folder), reached as /proc/self/fd/N. It has no name in any
 //     folder; the system frees it with the process, also when a signal ends it.
 //   - Windows: a file in the user's temporary folder, marked temporary (the system keeps
-//     it in memory as far as it can), open for this process only, removed when closed.
-//     A handle that code stopped mid-read left open on it is closed first. What a run
+//     it in memory as far as it can), open for this process only, removed when closed
+//     (the code that reads it has closed its own handle by then). What a run
 //     ended by the system (killed, its console closed) had to leave, the next Create of
 //     any run removes: a live run's file cannot be removed while the run holds it.
 #pragma once

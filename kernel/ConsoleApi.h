@@ -18,16 +18,15 @@ bool ConsoleMovesCursor(int nStream);
 void ConsoleSetUpOutput();
 
 // From now on Ctrl+C, and the requests of the system to end the program, stop the port
-// writes where the platform can (ConsoleStopWrites) and then call pfnHandler with the
-// signal's number, once each: a second one ends the program as the system would. A
-// reader of the output that goes away does not end the program.
+// writes (ConsoleStopWrites) and then call pfnHandler with the signal's number, once
+// each: a second one ends the program as the system would. A reader of the output that
+// goes away does not end the program.
 void ConsoleCatchSignals(void (*pfnHandler)(int));
 
-// The stop. Where ConsoleCanStopWrites (POSIX), every port write from now on fails as a
-// cancelled write does (last error ECANCELED): the job that writes ends on its own
-// failure path and its caller closes what it holds; a write already under way ends
-// first. On Windows the port write is the system's own and goes on; only the flag is set.
-bool ConsoleCanStopWrites();
+// The stop: every port write from now on fails as a cancelled write does (the last
+// error ECANCELED, on Windows ERROR_OPERATION_ABORTED) and sends nothing, so the job
+// that writes ends on its own failure path and its caller closes what it holds; a write
+// already under way ends first.
 void ConsoleStopWrites();
 // The same for the calling thread's port writes alone: one port's stop among several.
 void ConsoleStopThisThreadsWrites();

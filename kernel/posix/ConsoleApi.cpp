@@ -54,10 +54,6 @@ void ConsoleCatchSignals(void (*pfnHandler)(int)) {
 }
 
 // The port write asks ConsoleWritesStopped before it starts.
-bool ConsoleCanStopWrites() {
-    return true;
-}
-
 void ConsoleStopWrites() {
     g_bWritesStopped = true;
 }

@@ -13,8 +13,6 @@
 namespace {
 
 const char FILE_PATTERN[] = "korvanto-*.tmp";
-// Handle values are multiples of 4; a process of this kind holds a few dozen.
-constexpr ULONG_PTR HANDLE_SCAN_END = 0x10000;
 
 std::string TemporaryFolder() {
     char buffer[MAX_PATH + 1];
@@ -35,24 +33,6 @@ void RemoveLeftovers(const std::string& strFolder) {
         DeleteFileA((strFolder + data.cFileName).c_str());
     } while (FindNextFileA(hFind, &data));
     FindClose(hFind);
-}
-
-bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
-}
-
-// A reader stopped mid-read (a run ended by Ctrl+C unwinds past its CloseHandle) leaves
-// its handle open, and a file open without shared deletion cannot be removed. The file
-// is this process's alone, so every handle still on it is such a leftover.
-void CloseLeftHandles(const BY_HANDLE_FILE_INFORMATION& file) {
-    for (ULONG_PTR nValue = 4; nValue < HANDLE_SCAN_END; nValue += 4) {
-        HANDLE h = reinterpret_cast<HANDLE>(nValue);
-        BY_HANDLE_FILE_INFORMATION other;
-        if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &other) &&
-            SameFile(file, other))
-            CloseHandle(h);
-    }
 }
 
 } // namespace
@@ -95,14 +75,8 @@ BOOL CTemporaryFile::Create(const BYTE* pData, DWORD nSize) {
 
 void CTemporaryFile::Close() {
     if (m_hFile != INVALID_HANDLE_VALUE) {
-        BY_HANDLE_FILE_INFORMATION file;
-        const BOOL bKnown = GetFileInformationByHandle(m_hFile, &file);
         CloseHandle(m_hFile);
-        if (!DeleteFileA(m_strPath.c_str()) && GetLastError() == ERROR_SHARING_VIOLATION &&
-            bKnown) {
-            CloseLeftHandles(file);
-            DeleteFileA(m_strPath.c_str());
-        }
+        DeleteFileA(m_strPath.c_str());
     }
     m_hFile = INVALID_HANDLE_VALUE;
     m_strPath.clear();

@@ -2,7 +2,6 @@
 // streams through CConsoleOutput.
 #include "kernel/ConsoleApi.h"
 
-#include <atomic>
 #include <csignal>
 #include <io.h>
 #include <iostream>
@@ -12,7 +11,14 @@
 
 namespace {
 
-std::atomic<bool> g_bWritesStopped{false};
+void (*g_pfnHandler)(int) = nullptr;
+
+// On the C runtime's own thread: the writes stop before the program hears of it.
+extern "C" void OnStopSignal(int nSignal) {
+    ConsoleStopWrites();
+    if (g_pfnHandler)
+        g_pfnHandler(nSignal);
+}
 
 } // namespace
 
@@ -30,27 +36,10 @@ void ConsoleSetUpOutput() {
 // The runtime calls a handler on a thread of its own and resets it first: a second
 // Ctrl+C ends the program.
 void ConsoleCatchSignals(void (*pfnHandler)(int)) {
-    std::signal(SIGINT, pfnHandler);
-    std::signal(SIGTERM, pfnHandler);
-    std::signal(SIGBREAK, pfnHandler);
-}
-
-// The port write is the system's own WriteFile: nothing of ours runs before it, and a
-// cancellation from another thread (CancelSynchronousIo) misses a write that the
-// system does not hold at that moment (every write of a pseudo-terminal under Wine).
-bool ConsoleCanStopWrites() {
-    return false;
-}
-
-void ConsoleStopWrites() {
-    g_bWritesStopped = true;
-}
-
-// Nothing to fail: the program's stop handler ends the port's run.
-void ConsoleStopThisThreadsWrites() {}
-
-bool ConsoleWritesStopped() {
-    return g_bWritesStopped;
+    g_pfnHandler = pfnHandler;
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    std::signal(SIGBREAK, OnStopSignal);
 }
 
 bool ConsoleReadLine() {

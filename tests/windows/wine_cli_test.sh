@@ -306,8 +306,8 @@ start_sim && {
 }
 end_case
 
-# Ctrl+C during the write of a HEX file's image: the stopped job leaves its own handle on
-# the image file open, and the file still goes.
+# Ctrl+C during the write of a HEX file's image: the stopped job closes its handle on the
+# image file on its own failure path, and the file goes.
 case_name=CtrlCDuringAHexWriteLeavesNoFile
 start_sim && {
   kill -STOP "$sim_pid"

@@ -86,10 +86,6 @@ void CConsole::SetAnswerYes(BOOL bYes) {
     m_bAnswerYes = bYes;
 }
 
-void CConsole::SetStopHandler(std::function<void(ConsoleStop, int)> fnStop) {
-    m_fnStop = std::move(fnStop);
-}
-
 void CConsole::CatchSignals() {
     ConsoleCatchSignals(OnSignal);
 }
@@ -147,10 +143,8 @@ void CConsole::WriteResult(const std::string& strLine) {
 }
 
 LRESULT CConsole::ProgressMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (Stopped()) {
-        EndIfWritesGoOn();
+    if (Stopped())
         return 0; // the line shows where the job stood at the stop
-    }
     if (!IsProgressWindow(hWnd))
         return 0;
     CConsoleProgress& progress = *reinterpret_cast<Port*>(hWnd)->pProgress;
@@ -169,10 +163,8 @@ LRESULT CConsole::ProgressMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM
 }
 
 int CConsole::ShowBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) {
-    if (Stopped()) {
-        EndIfWritesGoOn();
+    if (Stopped())
         return IDOK; // the job is ending on the stop: nothing to ask, nothing to report
-    }
     Port& port = ThisPort();
     if ((nType & MB_ICONMASK) == MB_ICONERROR) {
         std::lock_guard<std::mutex> lock(m_output);
@@ -181,10 +173,8 @@ int CConsole::ShowBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) {
         return IDOK;
     }
     std::lock_guard<std::mutex> notice(m_notice);
-    if (Stopped()) { // while another port's notice waited
-        EndIfWritesGoOn();
+    if (Stopped()) // while another port's notice waited
         return IDOK;
-    }
     {
         std::lock_guard<std::mutex> lock(m_output);
         WriteReport(port, lpszText, lpszCaption);
@@ -241,10 +231,4 @@ void CConsole::Acknowledge() {
 void CConsole::StopUnanswered() {
     ThisPort().bUnanswered = true;
     ConsoleStopThisThreadsWrites();
-    EndIfWritesGoOn();
-}
-
-void CConsole::EndIfWritesGoOn() {
-    if (!ConsoleCanStopWrites() && m_fnStop)
-        m_fnStop(StopReason(), StopSignal());
 }

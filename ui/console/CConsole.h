@@ -15,8 +15,7 @@
 // pacing event; the program asks Stopped() between jobs and ends the run, and the link
 // closes the port. From the stop on the bar keeps the position it had, and no report is
 // written: the failed write is the stop itself, which the program reports in its own
-// words. Where the port writes cannot be stopped (Windows, ConsoleCanStopWrites), the
-// program's stop handler is called instead at the job's next position or notice.
+// words.
 //
 // Several ports: each has its own bar and its own count of reports, and is served by a
 // thread of its own (ServePort); the bar, the boxes and the job the calling thread asks
@@ -27,7 +26,6 @@
 // shown without a prefix, its bar a line of its own.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,8 +60,6 @@ public:
     void SetQuiet(BOOL bQuiet);
     // Notices are answered with OK, without asking.
     void SetAnswerYes(BOOL bYes);
-    // Called at the stop where the port writes cannot be stopped; it must not return.
-    void SetStopHandler(std::function<void(ConsoleStop eStop, int nSignal)> fnStop);
     // From now on Ctrl+C and the system's requests to end stop the run.
     void CatchSignals();
     // Whether the run of the calling thread's port was stopped, and why; nSignal is the
@@ -107,11 +103,9 @@ private:
     void WriteReport(const Port& port, LPCSTR lpszText, LPCSTR lpszCaption);
     void Acknowledge();
     void StopUnanswered();
-    void EndIfWritesGoOn();
 
     BOOL m_bQuiet = FALSE;
     BOOL m_bAnswerYes = FALSE;
-    std::function<void(ConsoleStop, int)> m_fnStop;
     std::vector<std::unique_ptr<Port>> m_ports; // at least one
     std::unique_ptr<CConsoleBoard> m_pBoard;    // several ports on a terminal
     std::mutex m_output; // what is written to stderr and stdout, and the bars
