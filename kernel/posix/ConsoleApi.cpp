@@ -1,7 +1,7 @@
-// POSIX: isatty, sigaction, read; the stop of the port writes.
+// POSIX: isatty, sigaction, read. The port write (FileApi.cpp) asks ConsoleWritesStopped
+// before it starts.
 #include "kernel/ConsoleApi.h"
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -12,13 +12,11 @@
 
 namespace {
 
-// Set from a signal handler: lock-free.
-std::atomic<bool> g_bWritesStopped{false};
 void (*g_pfnHandler)(int) = nullptr;
-thread_local bool t_bWritesStopped = false;
 
+// ConsoleStopWrites is a lock-free store: safe in a signal handler.
 extern "C" void OnStopSignal(int nSignal) {
-    g_bWritesStopped = true;
+    ConsoleStopWrites();
     if (g_pfnHandler)
         g_pfnHandler(nSignal);
 }
@@ -53,25 +51,12 @@ void ConsoleCatchSignals(void (*pfnHandler)(int)) {
     ::signal(SIGPIPE, SIG_IGN);
 }
 
-// The port write asks ConsoleWritesStopped before it starts.
-void ConsoleStopWrites() {
-    g_bWritesStopped = true;
-}
-
-void ConsoleStopThisThreadsWrites() {
-    t_bWritesStopped = true;
-}
-
-bool ConsoleWritesStopped() {
-    return g_bWritesStopped || t_bWritesStopped;
-}
-
 // The signal may come to another thread than the one that reads: the read waits a
 // moment at a time and asks for the stop in between.
 bool ConsoleReadLine() {
     constexpr int LOOK_AGAIN_MS = 100;
     char c = 0;
-    while (!g_bWritesStopped) {
+    while (!ConsoleWritesStopped()) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
         const int nReady = ::poll(&input, 1, LOOK_AGAIN_MS);
         if (nReady < 0 && errno != EINTR)

@@ -7,7 +7,6 @@
 // (korvanto_kernel_console), the panel keeps the system's WriteFile as it is.
 #include "kernel/ConsoleApi.h"
 
-#include <atomic>
 #include <windows.h>
 
 #if !defined(_WIN64)
@@ -17,10 +16,6 @@
 namespace {
 
 using WriteFileCall = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
-
-// Set from the C runtime's signal thread: lock-free.
-std::atomic<bool> g_bWritesStopped{false};
-thread_local bool t_bWritesStopped = false;
 
 WriteFileCall SystemWriteFile() {
     static const WriteFileCall pfn = reinterpret_cast<WriteFileCall>(
@@ -53,16 +48,4 @@ BOOL WINAPI StoppableWriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBy
 // kernel32 otherwise; defined here, the linker takes this one and never both).
 extern "C" {
 WriteFileCall __imp_WriteFile = StoppableWriteFile;
-}
-
-void ConsoleStopWrites() {
-    g_bWritesStopped = true;
-}
-
-void ConsoleStopThisThreadsWrites() {
-    t_bWritesStopped = true;
-}
-
-bool ConsoleWritesStopped() {
-    return g_bWritesStopped || t_bWritesStopped;
 }
