@@ -119,8 +119,8 @@ void CPortsBench::PrintPort(const Port& port) const {
     const double writeLineUs = (3 + m_dwImageBytes) * 1e6 * 10 / 1200;
     std::printf("port name=%s open=%d blank_us=%.0f blank_ratio=%.4f blank=%d write_us=%.0f "
                 "pacing_us=%.0f write_ratio=%.4f write=%d\n",
-                port.strName.c_str(), port.bOpen ? 1 : 0, port.blankUs,
-                port.blankUs / blankLineUs, port.nBlank, port.writeUs, port.pacingUs,
+                port.strName.c_str(), port.bOpen ? 1 : 0, port.blankUs, port.blankUs / blankLineUs,
+                port.nBlank, port.writeUs, port.pacingUs,
                 (port.writeUs - port.pacingUs) / writeLineUs, port.nWrite);
     std::fflush(stdout);
 }
