@@ -7,25 +7,32 @@
 
 #include "device/CDeviceLink.h"
 #include "kernel/Kernel.h"
+#include "kernel/testing/KernelTesting.h"
 #include "ui/CProgressCtrl.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double MicrosecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+double Microseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
 }
 
-// The write job's 30 closing pacing waits, alone, on an event of this thread's own.
-double ClosingWaits() {
-    HANDLE hEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    Clock::time_point start = Clock::now();
-    for (int i = 0; i < 30; ++i)
-        WaitForSingleObject(hEvent, 1);
-    const double us = MicrosecondsSince(start);
-    CloseHandle(hEvent);
-    return us;
+double MicrosecondsSince(Clock::time_point start) {
+    return Microseconds(Clock::now() - start);
+}
+
+// When this thread's first pacing wait after the start of its write job began: the
+// binding lets a pacing wait begin once the lines the thread wrote to have carried its
+// bytes, so this is when its port's line had carried the frame and the image.
+thread_local bool t_bAwaitingPause = false;
+thread_local Clock::time_point t_lineDoneAt;
+
+void NotePause(const PacingCall& call) {
+    if (call.kind == PacingCall::Kind::Wait && t_bAwaitingPause) {
+        t_lineDoneAt = Clock::now();
+        t_bAwaitingPause = false;
+    }
 }
 
 // The caller has looked at the process.
@@ -49,6 +56,7 @@ int CPortsBench::Run() {
     m_dwImageBytes = GetFileSize(hFile, nullptr);
     CloseHandle(hFile);
 
+    KernelSetPacingSpy(NotePause);
     std::vector<std::thread> threads;
     for (Port& port : m_ports)
         threads.emplace_back([this, &port] { RunPort(port); });
@@ -67,6 +75,7 @@ int CPortsBench::Run() {
     Advance(Stage::Released);
     for (std::thread& thread : threads)
         thread.join();
+    KernelSetPacingSpy({});
     return nFailed == 0 ? 0 : 1;
 }
 
@@ -76,16 +85,18 @@ int CPortsBench::Run() {
 void CPortsBench::RunPort(Port& port) {
     CDeviceLink link(CString(port.strName.c_str()));
     port.bOpen = link.m_bOpen == TRUE;
-    port.pacingUs = ClosingWaits();
     Arrive(Stage::Running);
     CProgressCtrl progress;
     if (port.bOpen) {
         // The write first: its closing waits begin once the line has carried its bytes,
         // so the blank test, too, starts on an idle line (the other way round, the
         // write would start with the blank test's last 16 bytes still on the line).
+        t_bAwaitingPause = true;
         Clock::time_point start = Clock::now();
         port.nWrite = link.Write(&progress, CString(m_strImage.c_str()));
         port.writeUs = MicrosecondsSince(start);
+        // Without a pause (a failed write): the whole job.
+        port.streamUs = t_bAwaitingPause ? port.writeUs : Microseconds(t_lineDoneAt - start);
         start = Clock::now();
         port.nBlank = link.BlankTest(&progress);
         port.blankUs = MicrosecondsSince(start);
@@ -118,9 +129,8 @@ void CPortsBench::PrintPort(const Port& port) const {
     const double blankLineUs = (3 + 2048) * 1e6 * 10 / 1200; // start, 8 data, stop bits
     const double writeLineUs = (3 + m_dwImageBytes) * 1e6 * 10 / 1200;
     std::printf("port name=%s open=%d blank_us=%.0f blank_ratio=%.4f blank=%d write_us=%.0f "
-                "pacing_us=%.0f write_ratio=%.4f write=%d\n",
+                "stream_us=%.0f write_ratio=%.4f write=%d\n",
                 port.strName.c_str(), port.bOpen ? 1 : 0, port.blankUs, port.blankUs / blankLineUs,
-                port.nBlank, port.writeUs, port.pacingUs,
-                (port.writeUs - port.pacingUs) / writeLineUs, port.nWrite);
+                port.nBlank, port.writeUs, port.streamUs, port.streamUs / writeLineUs, port.nWrite);
     std::fflush(stdout);
 }

@@ -23,7 +23,7 @@ private:
     struct Port {
         std::string strName;
         bool bOpen = false;
-        double pacingUs = 0; // the write job's 30 closing waits, measured alone
+        double streamUs = 0; // the write job until its first pause: its bytes have left the line
         double blankUs = 0;
         double writeUs = 0;
         int nBlank = 0;
