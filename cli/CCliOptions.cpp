@@ -51,16 +51,36 @@ bool CCliOptions::TakeValue(const std::string& strName, const std::string& strVa
     if (strValue.empty())
         return Fail("--" + strName + " braucht einen Wert, der nicht leer ist");
     if (strName == "port") {
-        m_strPort = CliPortName(strValue);
-        if (m_strPort.empty())
-            return Fail(
-                "unbekannter Port " + Quoted(strValue) + ": COM1 bis COM" +
-                std::to_string(MAX_COM_PORT) + " oder ein Gerätepfad wie " +
-                (SystemPortNaming() == PortNaming::Windows ? "\\\\.\\COM7" : "/dev/ttyUSB0"));
+        return TakePort(strValue);
     } else if (strName == "write") {
         m_strWriteImage = strValue;
     } else {
         m_strVerifyImage = strValue;
+    }
+    return true;
+}
+
+bool CCliOptions::TakePort(const std::string& strValue) {
+    const std::string strOpen = CliPortName(strValue);
+    if (strOpen.empty())
+        return Fail("unbekannter Port " + Quoted(strValue) + ": COM1 bis COM" +
+                    std::to_string(MAX_COM_PORT) + " oder ein Gerätepfad wie " +
+                    (SystemPortNaming() == PortNaming::Windows ? "\\\\.\\COM7" : "/dev/ttyUSB0"));
+    m_ports.push_back({strValue, strOpen});
+    return true;
+}
+
+// Two runs on one device would mix their bytes on its line.
+bool CCliOptions::CheckPortsDiffer() {
+    for (size_t i = 0; i < m_ports.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            if (!SamePort(m_ports[j].strOpen, m_ports[i].strOpen))
+                continue;
+            if (m_ports[j].strName == m_ports[i].strName)
+                return Fail("der Port " + Quoted(m_ports[i].strName) + " ist zweimal angegeben");
+            return Fail(Quoted(m_ports[j].strName) + " und " + Quoted(m_ports[i].strName) +
+                        " sind dasselbe Gerät; jedes Gerät nur einmal angeben");
+        }
     }
     return true;
 }
@@ -120,5 +140,7 @@ bool CCliOptions::Parse(int argc, const char* const* argv) {
         if (!bOk)
             return false;
     }
-    return true;
+    if (m_ports.empty())
+        TakePort("COM2");
+    return CheckPortsDiffer();
 }

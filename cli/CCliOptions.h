@@ -1,9 +1,17 @@
 // The command line of korvanto-cli, in the usual form: short options (-p PORT, -pPORT,
 // -q, -h, also grouped as -qp PORT), long ones (--port PORT, --port=PORT), "--" ends the
-// options. No argument stands on its own.
+// options. No argument stands on its own. -p may be given for several ports, each one
+// device: the same port twice, or two names of one device, is a usage error.
 #pragma once
 
 #include <string>
+#include <vector>
+
+// A port of the run: as the user named it (for the texts) and as the link opens it.
+struct CCliPort {
+    std::string strName; // "COM2", "/dev/ttyUSB0"
+    std::string strOpen; // as CliPortName gives it
+};
 
 class CCliOptions {
 public:
@@ -11,7 +19,7 @@ public:
     bool Parse(int argc, const char* const* argv);
     bool AnyJob() const;
 
-    std::string m_strPort = "COM2"; // as CliPortName gives it; "COM2" opens everywhere
+    std::vector<CCliPort> m_ports; // in the order given; without -p COM2, which opens everywhere
     bool m_bTest = false;
     bool m_bErase = false;
     bool m_bBlank = false;
@@ -31,6 +39,8 @@ private:
     bool TakeValue(const std::string& strName, const std::string& strValue);
     bool ParseLong(const std::string& strArg, int& i, int argc, const char* const* argv);
     bool ParseShort(const std::string& strArg, int& i, int argc, const char* const* argv);
+    bool TakePort(const std::string& strValue);
+    bool CheckPortsDiffer();
 };
 
 // The port as the link is to open it: "COMn" (n from 1 to 256, any case) by the name the

@@ -1,29 +1,16 @@
 #include "cli/CCliRun.h"
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
+#include <thread>
 
-#include "cli/CRecordLine.h"
+#include "cli/CCliPortRun.h"
+#include "cli/CCliTable.h"
 #include "cli/CliStatus.h"
-#include "device/CDeviceLink.h"
-#include "ui/CProgressCtrl.h"
+#include "kernel/ConsoleApi.h"
 
 namespace {
-
-constexpr DWORD FRAME_BYTES = 3;
-constexpr DWORD TRANSFERTEST_BYTES = FRAME_BYTES + 255;
-constexpr DWORD BLANKTEST_BYTES = FRAME_BYTES + 2048;
-// After data byte p (counted from 0) the frame and p + 1 bytes are on the line.
-constexpr int AFTER_DATA_BYTE = FRAME_BYTES + 1;
-
-// Thrown by the binding's stop handler where the port writes cannot be stopped
-// (Windows): the run ends, and every object of the run ends with it, the link too,
-// which closes the port.
-struct CRunStopped {};
-
-int Status(CliStatus eStatus) {
-    return static_cast<int>(eStatus);
-}
 
 void Message(const std::string& strText) {
     std::cerr << "korvanto-cli: " + strText + "\n" << std::flush;
@@ -31,33 +18,70 @@ void Message(const std::string& strText) {
 
 constexpr const char* NOTHING_SENT = "\nNichts wurde geöffnet oder gesendet.";
 
-} // namespace
+// "0:35"
+std::string MinutesAndSeconds(double dSeconds) {
+    const long nSeconds = static_cast<long>(dSeconds + 0.5);
+    const std::string strSeconds = std::to_string(nSeconds % 60);
+    return std::to_string(nSeconds / 60) + ":" + (strSeconds.size() < 2 ? "0" : "") + strSeconds;
+}
 
-// One step of the fixed order.
-struct CCliRun::Job {
-    bool bRequested;
-    CConsoleJob plan;
-    BOOL (*pfnRun)(CDeviceLink& link, CProgressCtrl* pProgress, const CString& strImage);
-    const Image* pImage; // write and verify: the image, named in the summary
-    const char* pszDone; // write and verify: the job as the summary names it (the panel's box)
-    bool bFoundOnDevice; // blank test and verify: what they found, the device shows
-};
+const char* OutcomeText(CCliPortRun::Outcome eOutcome) {
+    switch (eOutcome) {
+    case CCliPortRun::Outcome::Sent:
+        return "gesendet";
+    case CCliPortRun::Outcome::Failed:
+        return "Fehler";
+    case CCliPortRun::Outcome::Stopped:
+        return "abgebrochen";
+    case CCliPortRun::Outcome::NotRun:
+        break;
+    }
+    return "–";
+}
+
+// A port's status in the table: the number and what it means.
+std::string StatusText(int nStatus) {
+    const char* pszMeaning = nStatus == static_cast<int>(CliStatus::Ok)          ? "ok"
+                             : nStatus == static_cast<int>(CliStatus::JobFailed) ? "Fehler"
+                             : nStatus == static_cast<int>(CliStatus::Port) ? "Port nicht geöffnet"
+                             : nStatus == static_cast<int>(CliStatus::Unanswered)
+                                 ? "Hinweis unbeantwortet"
+                                 : "abgebrochen";
+    return std::to_string(nStatus) + " " + pszMeaning;
+}
+
+} // namespace
 
 CCliRun::CCliRun(const CCliOptions& options) : m_options(options) {}
 
+CCliRun::~CCliRun() = default;
+
 int CCliRun::Run() {
     if (!PrepareImages())
-        return Status(CliStatus::ImageRefused);
+        return static_cast<int>(CliStatus::ImageRefused);
     CConsole& console = CConsole::Get();
+    std::vector<std::string> names;
+    for (const CCliPort& port : m_options.m_ports)
+        names.push_back(port.strName);
+    console.SetPorts(names);
     console.SetQuiet(m_options.m_bQuiet);
     console.SetAnswerYes(m_options.m_bYes);
-    console.SetStopHandler([](ConsoleStop, int) { throw CRunStopped{}; });
+    CCliPortRun::CatchStops();
     console.CatchSignals();
-    try {
-        return RunJobs();
-    } catch (const CRunStopped&) {
-        return Stopped(console.StopReason(), console.StopSignal());
-    }
+    // With several ports on a terminal the table says what each job did.
+    const bool bSummaries = names.size() == 1 || !ConsoleIsTerminal(1);
+    for (const CCliPort& port : m_options.m_ports)
+        m_ports.push_back(
+            std::make_unique<CCliPortRun>(m_options, port, m_write, m_verify, bSummaries));
+    const std::vector<int> statuses = RunPorts();
+    if (m_ports.size() > 1 && !m_options.m_bQuiet)
+        Table(statuses);
+    if (console.StopSignal() != 0)
+        return Stopped(ConsoleStop::Signal, console.StopSignal());
+    const int nUnanswered = static_cast<int>(CliStatus::Unanswered);
+    if (std::find(statuses.begin(), statuses.end(), nUnanswered) != statuses.end())
+        Stopped(ConsoleStop::Unanswered, 0);
+    return *std::max_element(statuses.begin(), statuses.end());
 }
 
 bool CCliRun::PrepareImages() {
@@ -78,7 +102,7 @@ bool CCliRun::PrepareImages() {
     return true;
 }
 
-bool CCliRun::PrepareImage(const CImageReader& reader, Image& image) {
+bool CCliRun::PrepareImage(const CImageReader& reader, CCliImage& image) {
     image.eFormat = reader.m_eFormat;
     image.nSize = reader.m_nSize;
     image.strSend = image.strSource;
@@ -93,135 +117,70 @@ bool CCliRun::PrepareImage(const CImageReader& reader, Image& image) {
     return true;
 }
 
-int CCliRun::RunJobs() {
-    CConsole& console = CConsole::Get();
-    bool bFailed = false;
-    int nReportsBefore = 0;
-    {
-        CDeviceLink link(CString(m_options.m_strPort.c_str()));
-        if (!link.m_bOpen)
-            return Status(CliStatus::Port);
-        nReportsBefore = console.ErrorReports();
-        CProgressCtrl progress;
-        progress.Attach(console.ProgressWindow());
-        const Job jobs[] = {
-            {m_options.m_bTest,
-             {"Übertragungstest", TRANSFERTEST_BYTES, FALSE, 0},
-             [](CDeviceLink& l, CProgressCtrl* p, const CString&) { return l.TransferTest(p); },
-             nullptr,
-             nullptr,
-             false},
-            {m_options.m_bErase,
-             {"Löschen", FRAME_BYTES, TRUE, 0},
-             [](CDeviceLink& l, CProgressCtrl* p, const CString&) { return l.Erase(p); },
-             nullptr,
-             nullptr,
-             false},
-            {m_options.m_bBlank,
-             {"Leer-Test", BLANKTEST_BYTES, FALSE, AFTER_DATA_BYTE},
-             [](CDeviceLink& l, CProgressCtrl* p, const CString&) { return l.BlankTest(p); },
-             nullptr,
-             nullptr,
-             true},
-            {!m_options.m_strWriteImage.empty(),
-             {"Schreiben", FRAME_BYTES + m_write.nSize, FALSE, AFTER_DATA_BYTE},
-             [](CDeviceLink& l, CProgressCtrl* p, const CString& s) { return l.Write(p, s); },
-             &m_write,
-             "schreiben",
-             false},
-            {!m_options.m_strVerifyImage.empty(),
-             {"Vergleichen", FRAME_BYTES + m_verify.nSize, FALSE, AFTER_DATA_BYTE},
-             [](CDeviceLink& l, CProgressCtrl* p, const CString& s) { return l.Verify(p, s); },
-             &m_verify,
-             "vergleichen",
-             true},
-            {m_options.m_bLock,
-             {"Schreibschutz", FRAME_BYTES, TRUE, 0},
-             [](CDeviceLink& l, CProgressCtrl* p, const CString&) { return l.WriteLockBits(p); },
-             nullptr,
-             nullptr,
-             false},
-        };
-        for (const Job& job : jobs) {
-            if (console.Stopped())
-                break;
-            if (job.bRequested && !RunJob(link, progress, job))
-                bFailed = true;
+// Each port on a thread that serves it; one port on this thread.
+std::vector<int> CCliRun::RunPorts() {
+    std::vector<int> statuses(m_ports.size(), 0);
+    if (m_ports.size() == 1) {
+        statuses[0] = m_ports[0]->Run();
+        return statuses;
+    }
+    std::vector<std::thread> threads;
+    for (size_t n = 0; n < m_ports.size(); ++n)
+        threads.emplace_back([this, n, &statuses] {
+            CConsole::ServePort(n);
+            statuses[n] = m_ports[n]->Run();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    return statuses;
+}
+
+// "Port  Löschen  Schreiben  Bytes  Zeit  Status", a row per port.
+void CCliRun::Table(const std::vector<int>& statuses) const {
+    CCliTable table;
+    std::vector<size_t> jobs;
+    std::vector<std::string> header = {"Port"};
+    for (size_t n = 0; n < CCliPortRun::JOBS; ++n) {
+        if (CCliPortRun::Requested(m_options, n)) {
+            jobs.push_back(n);
+            header.push_back(CCliPortRun::JobName(n));
         }
     }
-    // The stopped job has ended on its failed write, the link has closed the port.
-    if (console.Stopped())
-        return Stopped(console.StopReason(), console.StopSignal());
-    // Closing the port reports its own failure.
-    if (bFailed || console.ErrorReports() != nReportsBefore)
-        return Status(CliStatus::JobFailed);
-    return Status(CliStatus::Ok);
-}
-
-bool CCliRun::RunJob(CDeviceLink& link, CProgressCtrl& progress, const Job& job) {
-    CConsole& console = CConsole::Get();
-    m_strRunning = job.plan.pszName;
-    console.BeginJob(job.plan);
-    const CString strImage(job.pImage ? job.pImage->strSend.c_str() : "");
-    const BOOL bOk = job.pfnRun(link, &progress, strImage);
-    if (console.Stopped())
-        return false; // its line and its summary follow the stop's
-    console.EndJob();
-    m_strRunning.clear();
-    if (!bOk) {
-        Summary(job, "fehlgeschlagen (Meldung oben).");
-        return false;
+    for (const char* pszColumn : {"Bytes", "Zeit", "Status"})
+        header.push_back(pszColumn);
+    table.AddRow(header);
+    table.AlignRight(jobs.size() + 1);
+    table.AlignRight(jobs.size() + 2);
+    for (size_t nPort = 0; nPort < m_ports.size(); ++nPort) {
+        const CCliPortRun& port = *m_ports[nPort];
+        std::vector<std::string> row = {port.Port().strName};
+        for (const size_t n : jobs)
+            row.push_back(OutcomeText(port.JobOutcome(n)));
+        row.push_back(std::to_string(port.BytesSent()));
+        row.push_back(MinutesAndSeconds(port.Seconds()));
+        row.push_back(StatusText(statuses[nPort]));
+        table.AddRow(row);
     }
-    if (job.pImage) {
-        ImageSummary(job);
-        return true;
-    }
-    std::string strSent = std::to_string(console.BytesSent()) + " Bytes gesendet.";
-    // The link reads nothing back.
-    if (job.bFoundOnDevice)
-        strSent += " Das Ergebnis zeigt nur das Programmiergerät.";
-    Summary(job, strSent);
-    return true;
+    std::cout << "\n" + table.Text() << std::flush;
 }
 
-// "schreiben: 67 Bytes aus blink.ihx (Intel HEX, 0x0000–0x0042) gesendet.": the image's
-// bytes, where they came from, what the file was and the addresses they went to.
-void CCliRun::ImageSummary(const Job& job) {
-    if (m_options.m_bQuiet)
-        return;
-    const Image& image = *job.pImage;
-    std::string strLine = std::string(job.pszDone) + ": " + std::to_string(image.nSize) +
-                          " Bytes aus " + image.strSource + " (" +
-                          CImageReader::FormatName(image.eFormat);
-    if (image.nSize != 0)
-        strLine += ", " + RecordHex(0, 4) + "–" + RecordHex(image.nSize - 1, 4);
-    strLine += ") gesendet.";
-    if (job.bFoundOnDevice)
-        strLine += " Das Ergebnis zeigt nur das Programmiergerät.";
-    std::cout << strLine + "\n" << std::flush;
-}
-
-void CCliRun::Summary(const Job& job, const std::string& strOutcome) {
-    if (!m_options.m_bQuiet)
-        std::cout << std::string(job.plan.pszName) + ": " + strOutcome + "\n" << std::flush;
-}
-
-// The stopped job has ended on its own failure path (image file and pacing event
-// closed), the link has closed the port: it is free again.
-int CCliRun::Stopped(ConsoleStop eStop, int nSignal) {
-    CConsole& console = CConsole::Get();
-    console.EndJob(); // the stopped job's last line shows where it stood
-    if (!m_strRunning.empty() && !m_options.m_bQuiet)
-        std::cout << m_strRunning + ": abgebrochen.\n" << std::flush;
+// Every stopped job has ended on its own failure path, every link has closed its port.
+// A signal stops every port; an unanswered notice only its own.
+int CCliRun::Stopped(ConsoleStop eStop, int nSignal) const {
+    const bool bOne = m_ports.size() == 1;
+    const std::string strFree = bOne ? "der Port ist wieder frei" : "die Ports sind wieder frei";
     if (eStop == ConsoleStop::Unanswered) {
         Message("Der Hinweis vor dem Schreibschutz braucht eine Antwort: am Terminal Enter, in "
-                "einem Skript --yes. Der Schreibschutz wurde nicht gesendet, der Port ist wieder "
-                "frei.");
-        return Status(CliStatus::Unanswered);
+                "einem Skript --yes. Der Schreibschutz wurde nicht gesendet, " +
+                strFree + ".");
+        return static_cast<int>(CliStatus::Unanswered);
     }
     Message((nSignal == SIGINT ? std::string("abgebrochen mit Strg+C")
                                : "beendet durch Signal " + std::to_string(nSignal)) +
-            ". Der laufende Auftrag wurde mittendrin beendet, die folgenden nicht mehr "
-            "ausgeführt; der Port ist wieder frei.");
+            (bOne ? ". Der laufende Auftrag wurde mittendrin beendet, die folgenden nicht mehr "
+                    "ausgeführt; "
+                  : ". Die laufenden Aufträge wurden mittendrin beendet, die folgenden nicht "
+                    "mehr ausgeführt; ") +
+            strFree + ".");
     return SIGNAL_STATUS_BASE + nSignal;
 }

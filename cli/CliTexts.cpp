@@ -5,15 +5,20 @@
 
 namespace {
 
+constexpr const char* SEVERAL_PORTS =
+    "                     mehrfach: alle Ports zugleich, jeder mit allen Aktionen\n";
+
 // A port as the system names it: Windows users know their adapter's COM number, Linux
 // users its device file.
 std::string PortHelp() {
     if (SystemPortNaming() == PortNaming::Windows)
         return "  -p, --port PORT    COM1 bis COM256 in beliebiger Schreibweise (COM7, com12)\n"
-               "                     oder der Gerätepfad \\\\.\\COM7; ohne: COM2\n";
+               "                     oder der Gerätepfad \\\\.\\COM7; ohne: COM2\n" +
+               std::string(SEVERAL_PORTS);
     return "  -p, --port PORT    COM1 bis COM256 (wie im Bedienfeld: KORVANTO_COMn nennt das\n"
            "                     Gerät, sonst /dev/ttyS<n-1>) oder ein Gerätepfad wie\n"
-           "                     /dev/ttyUSB0; ohne: COM2\n";
+           "                     /dev/ttyUSB0; ohne: COM2\n" +
+           std::string(SEVERAL_PORTS);
 }
 
 std::string Examples() {
@@ -21,17 +26,19 @@ std::string Examples() {
         return "\n"
                "Beispiele:\n"
                "  korvanto-cli -p COM7 --erase --write blink.bin --verify blink.bin\n"
-               "  korvanto-cli --port \\\\.\\COM12 --test\n";
+               "  korvanto-cli --port \\\\.\\COM12 --test\n"
+               "  korvanto-cli -p COM7 -p COM12 --erase --write blink.bin --verify blink.bin\n";
     return "\n"
            "Beispiele:\n"
            "  korvanto-cli -p /dev/ttyUSB0 --erase --write blink.bin --verify blink.bin\n"
-           "  KORVANTO_COM7=/dev/ttyUSB0 korvanto-cli -p COM7 --test\n";
+           "  KORVANTO_COM7=/dev/ttyUSB0 korvanto-cli -p COM7 --test\n"
+           "  korvanto-cli -p /dev/ttyUSB0 -p /dev/ttyUSB1 --erase --write blink.bin\n";
 }
 
 } // namespace
 
 std::string CliHelpText() {
-    return "Aufruf: korvanto-cli [-p PORT] AKTION... [--yes] [-q] [--force]\n"
+    return "Aufruf: korvanto-cli [-p PORT]... AKTION... [--yes] [-q] [--force]\n"
            "Steuert das Programmiergerät für den 89C2051 an einer seriellen Schnittstelle\n"
            "(1200 Baud, 8N1, nur in Richtung Gerät) ohne Bedienfeld.\n"
            "\n" +
@@ -65,7 +72,9 @@ std::string CliHelpText() {
            "  4  ein Abbild wurde abgelehnt; nichts wurde geöffnet oder gesendet\n"
            "  5  der Hinweis vor dem Schreibschutz ließ sich nicht beantworten\n"
            "      (kein Terminal und kein --yes); der Schreibschutz wurde nicht gesendet\n"
-           "  130  mit Strg+C abgebrochen; der Port ist wieder frei\n" +
+           "  130  mit Strg+C abgebrochen; der Port ist wieder frei\n"
+           "Mit mehreren Ports: 0, wenn an jedem Port jede Aktion ausgeführt wurde, sonst\n"
+           "der höchste Wert eines Ports; die Tabelle am Ende nennt jeden Port.\n" +
            Examples();
 }
 

@@ -6,6 +6,10 @@
 
 // nStream: 0 standard input, 1 standard output, 2 standard error.
 bool ConsoleIsTerminal(int nStream);
+// Whether the stream is a terminal that moves its cursor on the usual escape sequences
+// (up, down, clear to the end of the line or of the screen), so that lines above the
+// last can be redrawn.
+bool ConsoleMovesCursor(int nStream);
 
 // From now on what the program writes to std::cout and std::cerr (its texts in the
 // system's multi-byte encoding) reads right: on a console whatever code page the console
@@ -25,7 +29,9 @@ void ConsoleCatchSignals(void (*pfnHandler)(int));
 // first. On Windows the port write is the system's own and goes on; only the flag is set.
 bool ConsoleCanStopWrites();
 void ConsoleStopWrites();
-// true once the stop was asked for.
+// The same for the calling thread's port writes alone: one port's stop among several.
+void ConsoleStopThisThreadsWrites();
+// true once the stop was asked for, for every thread or for the calling one.
 bool ConsoleWritesStopped();
 
 // Reads standard input up to the end of a line. FALSE at the end of the input, on an

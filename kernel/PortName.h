@@ -22,3 +22,8 @@ int ComPortNumber(const char* pszName);
 std::string ComPortDeviceName(int n);
 
 PortNaming SystemPortNaming();
+
+// Whether two names that CreateFileA opens lead to one port: on POSIX the same device
+// (COMn through the path it opens, links followed), on Windows the same COM name in any
+// case and spelling.
+bool SamePort(const std::string& strA, const std::string& strB);

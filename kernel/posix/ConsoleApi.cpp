@@ -2,8 +2,12 @@
 #include "kernel/ConsoleApi.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -11,6 +15,7 @@ namespace {
 // Set from a signal handler: lock-free.
 std::atomic<bool> g_bWritesStopped{false};
 void (*g_pfnHandler)(int) = nullptr;
+thread_local bool t_bWritesStopped = false;
 
 extern "C" void OnStopSignal(int nSignal) {
     g_bWritesStopped = true;
@@ -22,6 +27,12 @@ extern "C" void OnStopSignal(int nSignal) {
 
 bool ConsoleIsTerminal(int nStream) {
     return ::isatty(nStream) == 1;
+}
+
+// Every terminal of today but the one that says it is dumb.
+bool ConsoleMovesCursor(int nStream) {
+    const char* pszTerm = std::getenv("TERM");
+    return ConsoleIsTerminal(nStream) && !(pszTerm && std::strcmp(pszTerm, "dumb") == 0);
 }
 
 // The program's texts are UTF-8, as terminals, files and pipes take them.
@@ -51,15 +62,30 @@ void ConsoleStopWrites() {
     g_bWritesStopped = true;
 }
 
-bool ConsoleWritesStopped() {
-    return g_bWritesStopped;
+void ConsoleStopThisThreadsWrites() {
+    t_bWritesStopped = true;
 }
 
+bool ConsoleWritesStopped() {
+    return g_bWritesStopped || t_bWritesStopped;
+}
+
+// The signal may come to another thread than the one that reads: the read waits a
+// moment at a time and asks for the stop in between.
 bool ConsoleReadLine() {
+    constexpr int LOOK_AGAIN_MS = 100;
     char c = 0;
-    while (::read(STDIN_FILENO, &c, 1) == 1) {
+    while (!g_bWritesStopped) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int nReady = ::poll(&input, 1, LOOK_AGAIN_MS);
+        if (nReady < 0 && errno != EINTR)
+            return false;
+        if (nReady <= 0)
+            continue;
+        if (::read(STDIN_FILENO, &c, 1) != 1)
+            return false; // the end of the input or an error
         if (c == '\n')
             return true;
     }
-    return false; // the end of the input, an error, or a signal
+    return false; // a signal, or the stop
 }

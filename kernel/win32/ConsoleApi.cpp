@@ -46,6 +46,9 @@ void ConsoleStopWrites() {
     g_bWritesStopped = true;
 }
 
+// Nothing to fail: the program's stop handler ends the port's run.
+void ConsoleStopThisThreadsWrites() {}
+
 bool ConsoleWritesStopped() {
     return g_bWritesStopped;
 }

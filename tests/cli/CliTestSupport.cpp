@@ -83,6 +83,10 @@ std::string Fill(const std::string& text,
 }
 
 pid_t CliTest::SimPid() const {
+    return SimPidByLink(m_link);
+}
+
+pid_t SimPidByLink(const std::string& link) {
     DIR* proc = opendir("/proc");
     pid_t found = -1;
     while (const dirent* entry = proc ? readdir(proc) : nullptr) {
@@ -92,7 +96,9 @@ pid_t CliTest::SimPid() const {
         std::ifstream in("/proc/" + std::string(entry->d_name) + "/cmdline", std::ios::binary);
         std::stringstream cmdline;
         cmdline << in.rdbuf();
-        if (Holds(cmdline.str(), "korvanto-sim") && Holds(cmdline.str(), m_link)) {
+        // NUL-separated: the link as a whole argument.
+        if (Holds(cmdline.str(), "korvanto-sim") &&
+            Holds(cmdline.str(), std::string(1, '\0') + link + std::string(1, '\0'))) {
             found = pid;
             break;
         }

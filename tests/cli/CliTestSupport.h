@@ -42,6 +42,9 @@ protected:
     std::unique_ptr<SimProcess> m_sim;
 };
 
+// The simulator's process started on this link, or -1.
+pid_t SimPidByLink(const std::string& link);
+
 // text with every @KEY@ replaced by its value; replaced text is not looked at again.
 std::string Fill(const std::string& text,
                  const std::vector<std::pair<std::string, std::string>>& values);

@@ -305,6 +305,7 @@ const CompletionCase kCompletions[] = {
     {"korvanto-cli --ve", "--verify --version"},
     {"korvanto-cli -p CO", "COM1 COM2 COM3 COM4"},
     {"korvanto-cli --port COM", "COM1 COM2 COM3 COM4"},
+    {"korvanto-cli -p com2 --erase --port COM4 -p CO", "COM1 COM3"},
     {"korvanto-cli --write bl", "blink.S19 blink.bin blink.hex blink.ihx blink.srec blinkdir"},
     {"korvanto-cli --erase --verify bl",
      "blink.S19 blink.bin blink.hex blink.ihx blink.srec blinkdir"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/CCliOptions.h"
+#include "kernel/PortName.h"
 
 namespace {
 
@@ -27,5 +28,26 @@ INSTANTIATE_TEST_SUITE_P(Table, CliPortNameTable,
                                            PortNameCase{"COM257", ""}, PortNameCase{"COM0", ""},
                                            PortNameCase{"COM07", ""}, PortNameCase{"COM7:", ""},
                                            PortNameCase{"7", ""}));
+
+struct SamePortCase {
+    const char* a;
+    const char* b;
+    bool bSame;
+};
+
+class SamePortTable : public ::testing::TestWithParam<SamePortCase> {};
+
+// Two names korvanto-cli would open one port by, refused together; COM1 and COM12 differ.
+TEST_P(SamePortTable, OneComPortInAnySpelling) {
+    EXPECT_EQ(SamePort(GetParam().a, GetParam().b), GetParam().bSame);
+    EXPECT_EQ(SamePort(GetParam().b, GetParam().a), GetParam().bSame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SamePortTable,
+                         ::testing::Values(SamePortCase{"\\\\.\\COM7", "\\\\.\\com7", true},
+                                           SamePortCase{"\\\\.\\COM12", "COM12", true},
+                                           SamePortCase{"\\\\?\\COM12", "\\\\.\\COM12", true},
+                                           SamePortCase{"\\\\.\\COM1", "\\\\.\\COM12", false},
+                                           SamePortCase{"\\\\.\\COM7", "COM17", false}));
 
 } // namespace

@@ -7,6 +7,8 @@
 #            write and verify to its own device and nothing to the other. A name no port
 #            can have is a usage error whose hint is a Windows device path; a number no
 #            test provides (COM256) fails to open; the help shows Windows examples.
+#            One run over both ports programs both devices at once, each line with its
+#            port's name and a table at the end; two names of one port are refused.
 #   console  The program's texts on a console (a pty of its own, which Wine takes as the
 #            program's console) read as meant whatever the console's output code page:
 #            437, 850 (a German console), 1252 and 65001, set with chcp - the help
@@ -119,6 +121,32 @@ EOF
     [ "$(cat "$work/err")" = "korvanto-cli: unbekannter Port ${lq}$bad${rq}: COM1 bis COM256 oder ein Gerätepfad wie \\\\.\\COM7
 korvanto-cli --help zeigt die Optionen." ] || fail "stderr: $(cat "$work/err")"
   done
+
+  # Both ports in one run: each device gets the whole erase, write and verify; every
+  # line says its port, the table one row each.
+  case_name=BothPortsInOneRun
+  start_sim 7 && start_sim 12 || return
+  run_cli -p COM7 --port '\\.\com12' --erase --write blink.bin --verify blink.bin
+  stop_sim 7 "$EVW"
+  stop_sim 12 "$EVW"
+  [ "$status" = 0 ] || fail "exit status $status, expected 0: $(cat "$work/err")"
+  local port line
+  for port in 'COM7' '\\.\com12'; do
+    while IFS= read -r line; do
+      grep -qxF "$port: $line" "$work/out" || fail "stdout has no '$port: $line': $(cat "$work/out")"
+    done <<<"$SUMMARY"
+    grep -qxF "$port: Vergleichen: 70 von 70 Bytes gesendet, 100 %" "$work/err" ||
+      fail "stderr has no final line of $port: $(cat "$work/err")"
+    grep -qE "^${port//\\/\\\\} +gesendet +gesendet +gesendet +143 +[0-9]+:[0-9]{2} +0 ok\$" "$work/out" ||
+      fail "the table has no row for $port: $(cat "$work/out")"
+  done
+
+  # Two names of one port: the lines would mix; refused before anything opens.
+  case_name=RefusesOnePortByTwoNames
+  run_cli -p COM7 -p '\\.\COM7' --erase
+  [ "$status" = 2 ] || fail "exit status $status, expected 2"
+  grep -qF 'korvanto-cli: „COM7“ und „\\.\COM7“ sind dasselbe Gerät' "$work/err" ||
+    fail "stderr: $(cat "$work/err")"
 
   case_name=HelpGivesWindowsExamples
   run_cli --help

@@ -17,12 +17,24 @@
 // written: the failed write is the stop itself, which the program reports in its own
 // words. Where the port writes cannot be stopped (Windows, ConsoleCanStopWrites), the
 // program's stop handler is called instead at the job's next position or notice.
+//
+// Several ports: each has its own bar and its own count of reports, and is served by a
+// thread of its own (ServePort); the bar, the boxes and the job the calling thread asks
+// for are its port's. Then every line is prefixed by the port ("/dev/ttyUSB1: Schwerer
+// Fehler: ..."); on a terminal the bars are rows redrawn in place (CConsoleBoard), the
+// rest is written above them; notices wait for their answer one at a time, and a notice
+// nobody can answer stops its own port alone (ConsoleStopThisThreadsWrites). One port is
+// shown without a prefix, its bar a line of its own.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "ui/WinUser.h"
+#include "ui/console/CConsoleBoard.h"
 #include "ui/console/CConsoleProgress.h"
 
 class CWnd;
@@ -41,6 +53,11 @@ public:
     CConsole(const CConsole&) = delete;
     CConsole& operator=(const CConsole&) = delete;
 
+    // The ports of the run, by the names the user gave, before any job; one port
+    // (COM2) until then.
+    void SetPorts(const std::vector<std::string>& names);
+    // From now on the calling thread serves the port with this index in SetPorts.
+    static void ServePort(size_t nPort);
     // No progress lines.
     void SetQuiet(BOOL bQuiet);
     // Notices are answered with OK, without asking.
@@ -49,38 +66,54 @@ public:
     void SetStopHandler(std::function<void(ConsoleStop eStop, int nSignal)> fnStop);
     // From now on Ctrl+C and the system's requests to end stop the run.
     void CatchSignals();
-    // Whether the run was stopped, and why; nSignal is the signal's number for
-    // ConsoleStop::Signal. A signal wins over an unanswered notice.
+    // Whether the run of the calling thread's port was stopped, and why; nSignal is the
+    // signal's number for ConsoleStop::Signal, 0 before one. A signal stops every port and
+    // wins over an unanswered notice, which stops its own port.
     bool Stopped() const;
     ConsoleStop StopReason() const;
     int StopSignal() const;
 
-    // The handle of the progress bar, for a CProgressCtrl to attach to.
+    // Of the calling thread's port: the handle of its progress bar, for a CProgressCtrl
+    // to attach to; the job it starts and ends; the bytes its job put on the line.
     HWND ProgressWindow() const;
     void BeginJob(const CConsoleJob& job);
     void EndJob();
     DWORD BytesSent() const;
+    // How many reports with the error icon were written for the calling thread's port.
+    int ErrorReports() const;
+    // A line on stdout, prefixed by the calling thread's port when there are several.
+    void WriteResult(const std::string& strLine);
 
-    // How many reports with the error icon were written.
-    int ErrorReports() const { return m_nErrorReports; }
-
-    // What the binding's window functions do with the bar and with boxes.
-    LRESULT ProgressMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // What the binding's window functions do with the bars and with boxes.
+    bool IsProgressWindow(HWND hWnd) const;
+    LRESULT ProgressMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
     int ShowBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType);
-    CWnd*& AttachedProgress() { return m_pAttached; }
+    // The window object attached to a bar (hWnd one of ProgressWindow's handles).
+    CWnd*& AttachedProgress(HWND hWnd);
 
 private:
+    struct Port {
+        std::string strPrefix; // "/dev/ttyUSB1: " with several ports
+        std::unique_ptr<CConsoleProgress> pProgress;
+        CWnd* pAttached = nullptr;
+        int nErrorReports = 0;
+        bool bUnanswered = false; // its notice could not be answered
+    };
+
     CConsole();
-    void WriteReport(LPCSTR lpszText, LPCSTR lpszCaption);
+    Port& ThisPort() const;
+    void ApplyModes();
+    void Write(const std::string& strText);
+    void WriteReport(const Port& port, LPCSTR lpszText, LPCSTR lpszCaption);
     void Acknowledge();
     void StopUnanswered();
     void EndIfWritesGoOn();
 
     BOOL m_bQuiet = FALSE;
     BOOL m_bAnswerYes = FALSE;
-    bool m_bUnanswered = false;
     std::function<void(ConsoleStop, int)> m_fnStop;
-    std::unique_ptr<CConsoleProgress> m_pProgress;
-    CWnd* m_pAttached = nullptr;
-    int m_nErrorReports = 0;
+    std::vector<std::unique_ptr<Port>> m_ports; // at least one
+    std::unique_ptr<CConsoleBoard> m_pBoard;    // several ports on a terminal
+    std::mutex m_output; // what is written to stderr and stdout, and the bars
+    std::mutex m_notice; // one notice at a time waits for its answer
 };

@@ -1,11 +1,9 @@
 #include "ui/console/CConsoleProgress.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
-
-// 1200 baud, one start bit, eight data bits, one stop bit.
-constexpr DWORD LINE_BYTES_PER_SECOND = 120;
 
 std::string MinutesAndSeconds(DWORD nSeconds) {
     std::string strSeconds = std::to_string(nSeconds % 60);
@@ -50,8 +48,11 @@ void CConsoleProgress::EndJob() {
     m_bActive = false;
     if (!m_bRangeSet || m_eMode == Mode::Silent)
         return; // a job that ended before it set its range has nothing to show
-    const std::string strLine = Line(true);
-    if (m_eMode == Mode::Moving) {
+    const std::string strLine = m_strPrefix + Line(true);
+    if (m_eMode == Mode::Row) {
+        if (m_fnRow)
+            m_fnRow(strLine);
+    } else if (m_eMode == Mode::Moving) {
         const size_t nPad = m_nDrawnWidth > strLine.size() ? m_nDrawnWidth - strLine.size() : 0;
         m_out << '\r' + strLine + std::string(nPad, ' ') + '\n' << std::flush;
     } else {
@@ -94,7 +95,7 @@ int CConsoleProgress::Percent() const {
 DWORD CConsoleProgress::SecondsLeft() const {
     if (IsStream()) {
         const DWORD nLeft = m_job.nLineBytes - BytesSent();
-        return (nLeft + LINE_BYTES_PER_SECOND - 1) / LINE_BYTES_PER_SECOND;
+        return static_cast<DWORD>(std::ceil(nLeft / m_job.dLineBytesPerSecond));
     }
     const int nWaitsLeft = std::max(0, m_nUpper - 1 - m_nPos);
     return static_cast<DWORD>((nWaitsLeft + 999) / 1000);
@@ -104,7 +105,7 @@ std::string CConsoleProgress::Line(bool bFinal) const {
     std::string strLine = std::string(m_job.pszName) + ": " + std::to_string(BytesSent()) +
                           " von " + std::to_string(m_job.nLineBytes) + " Bytes gesendet, " +
                           std::to_string(Percent()) + " %";
-    if (!bFinal)
+    if (!bFinal && KnowsTimeLeft())
         strLine += ", noch " + MinutesAndSeconds(SecondsLeft());
     return strLine;
 }
@@ -112,13 +113,19 @@ std::string CConsoleProgress::Line(bool bFinal) const {
 // On a terminal only, and only when what it shows changes: a fast line sets thousands
 // of positions a second.
 void CConsoleProgress::Draw() {
-    if (!m_bActive || !m_bRangeSet || m_eMode != Mode::Moving)
+    if (!m_bActive || !m_bRangeSet || (m_eMode != Mode::Moving && m_eMode != Mode::Row))
         return;
-    const std::string strShown = std::to_string(Percent()) + "/" + std::to_string(SecondsLeft());
+    const std::string strShown =
+        std::to_string(Percent()) + "/" + std::to_string(KnowsTimeLeft() ? SecondsLeft() : 0);
     if (strShown == m_strDrawn)
         return;
     m_strDrawn = strShown;
-    const std::string strLine = Line(false);
+    const std::string strLine = m_strPrefix + Line(false);
+    if (m_eMode == Mode::Row) {
+        if (m_fnRow)
+            m_fnRow(strLine);
+        return;
+    }
     const size_t nPad = m_nDrawnWidth > strLine.size() ? m_nDrawnWidth - strLine.size() : 0;
     m_nDrawnWidth = strLine.size();
     m_out << '\r' + strLine + std::string(nPad, ' ') << std::flush;

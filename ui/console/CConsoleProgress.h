@@ -1,8 +1,11 @@
 // The progress bar of the terminal binding: one line per job on stderr. On a terminal
 // the line is redrawn in place while the job runs; elsewhere (a log file, a pipe) only
-// the job's last state is written, once, when the job ends.
+// the job's last state is written, once, when the job ends. With several ports each has
+// its own bar, its lines prefixed by the port; on a terminal each is one row of a board
+// that the binding draws (Mode::Row).
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -18,6 +21,9 @@ struct CConsoleJob {
     // after its frame (erase, lock bits): the position counts waits of 1 ms each.
     BOOL bWaits;
     int nPosBytes;
+    // The bytes a second the port's line carries at its settings, for the time left; 0
+    // when they are not known, and no time left is shown.
+    double dLineBytesPerSecond;
 };
 
 class CConsoleProgress {
@@ -26,10 +32,17 @@ public:
         Moving,    // a terminal: one line redrawn in place
         FinalOnly, // a log or a pipe: the job's last state, once
         Silent,    // nothing shown; the position is still followed
+        Row,       // a terminal with several bars: the line is handed to the row function
     };
 
     CConsoleProgress(std::ostream& out, Mode eMode);
     void SetMode(Mode eMode) { m_eMode = eMode; }
+    // Before every line: "/dev/ttyUSB1: " with several ports.
+    void SetPrefix(const std::string& strPrefix) { m_strPrefix = strPrefix; }
+    // Mode::Row: called with the line (its prefix first) whenever what it shows changes.
+    void SetRowFunction(std::function<void(const std::string&)> fnRow) {
+        m_fnRow = std::move(fnRow);
+    }
 
     // A new job: nothing is drawn until the job sets its range.
     void BeginJob(const CConsoleJob& job);
@@ -49,15 +62,18 @@ private:
     bool IsStream() const { return !m_job.bWaits; }
     int Percent() const;
     DWORD SecondsLeft() const;
+    bool KnowsTimeLeft() const { return !IsStream() || m_job.dLineBytesPerSecond > 0; }
     std::string Line(bool bFinal) const;
     void Draw();
 
     std::ostream& m_out;
     Mode m_eMode;
+    std::string m_strPrefix;
+    std::function<void(const std::string&)> m_fnRow;
     bool m_bActive = false;   // a job is running
     bool m_bRangeSet = false; // the running job has set its range
     bool m_bPosSet = false;   // and a position after it
-    CConsoleJob m_job{"", 0, FALSE, 0};
+    CConsoleJob m_job{"", 0, FALSE, 0, 0};
     int m_nLower = 0;
     int m_nUpper = 0;
     int m_nPos = 0;

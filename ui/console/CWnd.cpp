@@ -1,5 +1,5 @@
-// A window object on a terminal: it can be bound to the binding's one window, the
-// progress bar, and sends it messages. What else a window does has no terminal form.
+// A window object on a terminal: it can be bound to one of the binding's windows, the
+// progress bars, and sends it messages. What else a window does has no terminal form.
 #include "ui/CWnd.h"
 
 #include "ui/console/CConsole.h"
@@ -9,12 +9,14 @@ CWnd::~CWnd() {
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd) {
-    return IsWindow(hWnd) ? CConsole::Get().AttachedProgress() : nullptr;
+    return IsWindow(hWnd) ? CConsole::Get().AttachedProgress(hWnd) : nullptr;
 }
 
 BOOL CWnd::Attach(HWND hWndNew) {
-    CWnd*& pAttached = CConsole::Get().AttachedProgress();
-    if (!IsWindow(hWndNew) || (pAttached && pAttached != this))
+    if (!IsWindow(hWndNew))
+        return FALSE;
+    CWnd*& pAttached = CConsole::Get().AttachedProgress(hWndNew);
+    if (pAttached && pAttached != this)
         return FALSE;
     pAttached = this;
     m_hWnd = hWndNew;
@@ -23,9 +25,11 @@ BOOL CWnd::Attach(HWND hWndNew) {
 
 HWND CWnd::Detach() {
     HWND hWnd = m_hWnd;
-    CWnd*& pAttached = CConsole::Get().AttachedProgress();
-    if (pAttached == this)
-        pAttached = nullptr;
+    if (IsWindow(hWnd)) {
+        CWnd*& pAttached = CConsole::Get().AttachedProgress(hWnd);
+        if (pAttached == this)
+            pAttached = nullptr;
+    }
     m_hWnd = nullptr;
     return hWnd;
 }
@@ -33,5 +37,5 @@ HWND CWnd::Detach() {
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (!IsWindow(m_hWnd))
         return 0;
-    return CConsole::Get().ProgressMessage(message, wParam, lParam);
+    return CConsole::Get().ProgressMessage(m_hWnd, message, wParam, lParam);
 }

@@ -1,6 +1,6 @@
-// The free functions of the windowing interface on a terminal. The binding has one
-// window, the progress bar; a message to it goes through the object attached to it,
-// if any, as on the other platforms.
+// The free functions of the windowing interface on a terminal. The binding's windows are
+// the progress bars, one per port; a message to one goes through the object attached to
+// it, if any, as on the other platforms. A box belongs to the port of the calling thread.
 #include "ui/WinUser.h"
 
 #include "ui/CWnd.h"
@@ -10,9 +10,9 @@ LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     CConsole& console = CConsole::Get();
     if (!IsWindow(hWnd))
         return 0;
-    if (CWnd* pAttached = console.AttachedProgress())
+    if (CWnd* pAttached = console.AttachedProgress(hWnd))
         return pAttached->WindowProc(Msg, wParam, lParam);
-    return console.ProgressMessage(Msg, wParam, lParam);
+    return console.ProgressMessage(hWnd, Msg, wParam, lParam);
 }
 
 int MessageBoxA(HWND /*hWnd*/, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
@@ -20,5 +20,5 @@ int MessageBoxA(HWND /*hWnd*/, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
 }
 
 BOOL IsWindow(HWND hWnd) {
-    return hWnd != nullptr && hWnd == CConsole::Get().ProgressWindow();
+    return hWnd != nullptr && CConsole::Get().IsProgressWindow(hWnd);
 }

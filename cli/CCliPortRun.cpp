@@ -1,0 +1,225 @@
+#include "cli/CCliPortRun.h"
+
+#include <chrono>
+
+#include "cli/CRecordLine.h"
+#include "cli/CliStatus.h"
+#include "device/CDeviceLink.h"
+#include "ui/CProgressCtrl.h"
+
+namespace {
+
+constexpr DWORD FRAME_BYTES = 3;
+constexpr DWORD TRANSFERTEST_BYTES = FRAME_BYTES + 255;
+constexpr DWORD BLANKTEST_BYTES = FRAME_BYTES + 2048;
+// After data byte p (counted from 0) the frame and p + 1 bytes are on the line.
+constexpr int AFTER_DATA_BYTE = FRAME_BYTES + 1;
+
+// Thrown by the binding's stop handler where the port writes cannot be stopped
+// (Windows): the port's run ends, and every object of it ends with it, the link too,
+// which closes the port.
+struct CRunStopped {};
+
+int Status(CliStatus eStatus) {
+    return static_cast<int>(eStatus);
+}
+
+using JobCall = BOOL (*)(CDeviceLink& link, CProgressCtrl* pProgress, const CString& strImage);
+
+// The jobs in the panel's fixed order.
+struct JobKind {
+    const char* pszName;
+    JobCall pfnRun;
+    DWORD nFrameBytes; // the line bytes besides the image's: the frame and a fixed stream
+    // The line as the progress shows it (CConsoleJob): a job that only waits after its
+    // frame, and for a stream the bytes on the line besides the bar's position.
+    BOOL bWaits;
+    int nPosBytes;
+    const char* pszDone; // write and verify: the job as the summary names it (the panel's box)
+    bool bFoundOnDevice; // blank test and verify: what they found, the device shows
+};
+
+const JobKind kJobs[CCliPortRun::JOBS] = {
+    {"Übertragungstest",
+     [](CDeviceLink& l, CProgressCtrl* p, const CString&) { return l.TransferTest(p); },
+     TRANSFERTEST_BYTES, FALSE, 0, nullptr, false},
+    {"Löschen", [](CDeviceLink& l, CProgressCtrl* p, const CString&) { return l.Erase(p); },
+     FRAME_BYTES, TRUE, 0, nullptr, false},
+    {"Leer-Test", [](CDeviceLink& l, CProgressCtrl* p, const CString&) { return l.BlankTest(p); },
+     BLANKTEST_BYTES, FALSE, AFTER_DATA_BYTE, nullptr, true},
+    {"Schreiben", [](CDeviceLink& l, CProgressCtrl* p, const CString& s) { return l.Write(p, s); },
+     FRAME_BYTES, FALSE, AFTER_DATA_BYTE, "schreiben", false},
+    {"Vergleichen",
+     [](CDeviceLink& l, CProgressCtrl* p, const CString& s) { return l.Verify(p, s); }, FRAME_BYTES,
+     FALSE, AFTER_DATA_BYTE, "vergleichen", true},
+    {"Schreibschutz",
+     [](CDeviceLink& l, CProgressCtrl* p, const CString&) { return l.WriteLockBits(p); },
+     FRAME_BYTES, TRUE, 0, nullptr, false},
+};
+
+constexpr size_t WRITE_JOB = 3;
+constexpr size_t VERIFY_JOB = 4;
+
+// The bytes a second the port's line carries at its settings: a start bit, the data
+// bits, the parity bit, the stop bits; 0 when the settings cannot be read.
+double LineBytesPerSecond(HANDLE hPort) {
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(hPort, &dcb))
+        return 0;
+    const double dStopBits = dcb.StopBits == TWOSTOPBITS    ? 2
+                             : dcb.StopBits == ONE5STOPBITS ? 1.5
+                                                            : 1;
+    return dcb.BaudRate / (1 + dcb.ByteSize + (dcb.Parity != NOPARITY ? 1 : 0) + dStopBits);
+}
+
+} // namespace
+
+// A job of this port's run.
+struct CCliPortRun::Job {
+    size_t nIndex;
+    const JobKind& kind;
+    CConsoleJob plan;
+    const CCliImage* pImage; // write and verify: the image, named in the summary
+};
+
+CCliPortRun::CCliPortRun(const CCliOptions& options, const CCliPort& port, const CCliImage& write,
+                         const CCliImage& verify, bool bSummaries)
+    : m_options(options), m_port(port), m_write(write), m_verify(verify),
+      m_bSummaries(bSummaries && !options.m_bQuiet) {}
+
+void CCliPortRun::CatchStops() {
+    CConsole::Get().SetStopHandler([](ConsoleStop, int) { throw CRunStopped{}; });
+}
+
+const char* CCliPortRun::JobName(size_t nJob) {
+    return kJobs[nJob].pszName;
+}
+
+bool CCliPortRun::Requested(const CCliOptions& options, size_t nJob) {
+    const bool requested[JOBS] = {options.m_bTest,
+                                  options.m_bErase,
+                                  options.m_bBlank,
+                                  !options.m_strWriteImage.empty(),
+                                  !options.m_strVerifyImage.empty(),
+                                  options.m_bLock};
+    return requested[nJob];
+}
+
+int CCliPortRun::Run() {
+    const auto start = std::chrono::steady_clock::now();
+    int nStatus;
+    try {
+        nStatus = RunJobs();
+    } catch (const CRunStopped&) {
+        nStatus = Stopped();
+    }
+    m_dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return nStatus;
+}
+
+int CCliPortRun::RunJobs() {
+    CConsole& console = CConsole::Get();
+    bool bFailed = false;
+    int nReportsBefore = 0;
+    {
+        CDeviceLink link(CString(m_port.strOpen.c_str()));
+        if (!link.m_bOpen)
+            return Status(CliStatus::Port);
+        nReportsBefore = console.ErrorReports();
+        const double dLineBytesPerSecond = LineBytesPerSecond(link.m_hPort);
+        CProgressCtrl progress;
+        progress.Attach(console.ProgressWindow());
+        for (size_t n = 0; n < JOBS; ++n) {
+            if (console.Stopped())
+                break;
+            if (!Requested(m_options, n))
+                continue;
+            const JobKind& kind = kJobs[n];
+            const CCliImage* pImage = n == WRITE_JOB    ? &m_write
+                                      : n == VERIFY_JOB ? &m_verify
+                                                        : nullptr;
+            const DWORD nLineBytes = kind.nFrameBytes + (pImage ? pImage->nSize : 0);
+            const Job job{n, kind,
+                          CConsoleJob{kind.pszName, nLineBytes, kind.bWaits, kind.nPosBytes,
+                                      dLineBytesPerSecond},
+                          pImage};
+            if (!RunJob(link, progress, job))
+                bFailed = true;
+        }
+    }
+    // The stopped job has ended on its failed write, the link has closed the port.
+    if (console.Stopped())
+        return Stopped();
+    // Closing the port reports its own failure.
+    if (bFailed || console.ErrorReports() != nReportsBefore)
+        return Status(CliStatus::JobFailed);
+    return Status(CliStatus::Ok);
+}
+
+bool CCliPortRun::RunJob(CDeviceLink& link, CProgressCtrl& progress, const Job& job) {
+    CConsole& console = CConsole::Get();
+    m_nRunning = job.nIndex;
+    console.BeginJob(job.plan);
+    const CString strImage(job.pImage ? job.pImage->strSend.c_str() : "");
+    const BOOL bOk = job.kind.pfnRun(link, &progress, strImage);
+    if (console.Stopped())
+        return false; // its line and its summary follow the stop's
+    console.EndJob();
+    m_nRunning = JOBS;
+    m_nBytesSent += console.BytesSent();
+    m_outcomes[job.nIndex] = bOk ? Outcome::Sent : Outcome::Failed;
+    if (!bOk) {
+        Summary(job, "fehlgeschlagen (Meldung oben).");
+        return false;
+    }
+    if (job.pImage) {
+        ImageSummary(job);
+        return true;
+    }
+    std::string strSent = std::to_string(console.BytesSent()) + " Bytes gesendet.";
+    // The link reads nothing back.
+    if (job.kind.bFoundOnDevice)
+        strSent += " Das Ergebnis zeigt nur das Programmiergerät.";
+    Summary(job, strSent);
+    return true;
+}
+
+// "schreiben: 67 Bytes aus blink.ihx (Intel HEX, 0x0000–0x0042) gesendet.": the image's
+// bytes, where they came from, what the file was and the addresses they went to.
+void CCliPortRun::ImageSummary(const Job& job) {
+    if (!m_bSummaries)
+        return;
+    const CCliImage& image = *job.pImage;
+    std::string strLine = std::string(job.kind.pszDone) + ": " + std::to_string(image.nSize) +
+                          " Bytes aus " + image.strSource + " (" +
+                          CImageReader::FormatName(image.eFormat);
+    if (image.nSize != 0)
+        strLine += ", " + RecordHex(0, 4) + "–" + RecordHex(image.nSize - 1, 4);
+    strLine += ") gesendet.";
+    if (job.kind.bFoundOnDevice)
+        strLine += " Das Ergebnis zeigt nur das Programmiergerät.";
+    CConsole::Get().WriteResult(strLine);
+}
+
+void CCliPortRun::Summary(const Job& job, const std::string& strOutcome) {
+    if (m_bSummaries)
+        CConsole::Get().WriteResult(std::string(job.kind.pszName) + ": " + strOutcome);
+}
+
+// The stopped job has ended on its own failure path (image file and pacing event
+// closed), the link has closed the port: it is free again. The run says why it stopped.
+int CCliPortRun::Stopped() {
+    CConsole& console = CConsole::Get();
+    console.EndJob(); // the stopped job's last line shows where it stood
+    if (m_nRunning < JOBS) {
+        m_nBytesSent += console.BytesSent();
+        m_outcomes[m_nRunning] = Outcome::Stopped;
+        if (m_bSummaries)
+            console.WriteResult(std::string(kJobs[m_nRunning].pszName) + ": abgebrochen.");
+        m_nRunning = JOBS;
+    }
+    if (console.StopReason() == ConsoleStop::Unanswered)
+        return Status(CliStatus::Unanswered);
+    return SIGNAL_STATUS_BASE + console.StopSignal();
+}

@@ -1,0 +1,66 @@
+// One port's part of a run of korvanto-cli, on the thread that serves the port: the port
+// is opened, the requested jobs run in the panel's fixed order (transfer test, erase,
+// blank test, write, verify, lock bits), each through the same CDeviceLink job the panel
+// calls, and the port is closed. A failed job does not stop the next. Each job ends with
+// a summary line on stdout that says only what is known: the link is one-way, so bytes
+// are "gesendet", never "programmiert". What the run did stays for the run's table.
+//
+// The stop (Ctrl+C, the system's request to end, a notice nobody can answer) fails the
+// running job's next write, so that it ends on its own failure path; no later job runs.
+// Where the port writes cannot be stopped (Windows) the binding's stop handler throws
+// out of the job instead, and the run of the port catches it here, on its own thread;
+// the link closes the port either way.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/CCliImage.h"
+#include "cli/CCliOptions.h"
+#include "ui/console/CConsole.h"
+
+class CDeviceLink;
+class CProgressCtrl;
+
+class CCliPortRun {
+public:
+    // What became of a job on this port.
+    enum class Outcome { NotRun, Sent, Failed, Stopped };
+    static constexpr size_t JOBS = 6;
+
+    // bSummaries: a summary line per job on stdout.
+    CCliPortRun(const CCliOptions& options, const CCliPort& port, const CCliImage& write,
+                const CCliImage& verify, bool bSummaries);
+
+    // Sets up the binding's stop handler for every port's run; once, before the first.
+    static void CatchStops();
+    // The jobs' names in the fixed order ("Löschen") and whether the options ask for each.
+    static const char* JobName(size_t nJob);
+    static bool Requested(const CCliOptions& options, size_t nJob);
+
+    // Runs the port's jobs; its status (CliStatus, or 128 + a signal's number).
+    int Run();
+
+    const CCliPort& Port() const { return m_port; }
+    Outcome JobOutcome(size_t nJob) const { return m_outcomes[nJob]; }
+    DWORD BytesSent() const { return m_nBytesSent; }
+    double Seconds() const { return m_dSeconds; }
+
+private:
+    struct Job;
+    int RunJobs();
+    bool RunJob(CDeviceLink& link, CProgressCtrl& progress, const Job& job);
+    void Summary(const Job& job, const std::string& strOutcome);
+    void ImageSummary(const Job& job);
+    int Stopped();
+
+    const CCliOptions& m_options;
+    const CCliPort& m_port;
+    const CCliImage& m_write;
+    const CCliImage& m_verify;
+    bool m_bSummaries;
+    std::vector<Outcome> m_outcomes = std::vector<Outcome>(JOBS, Outcome::NotRun);
+    size_t m_nRunning = JOBS; // the job now running, JOBS for none
+    DWORD m_nBytesSent = 0;
+    double m_dSeconds = 0;
+};
