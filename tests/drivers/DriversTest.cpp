@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <memory>
 #include <thread>
@@ -471,6 +472,17 @@ struct CliResult {
     std::string output;
 };
 
+// Whether the run's closing table has the row of port: its outcome of each job, the
+// bytes sent, the time, its status and what it says of it, as row (a regular
+// expression) gives them.
+::testing::AssertionResult HasRow(const std::string& output, const std::string& port,
+                                  const std::string& row) {
+    if (std::regex_search(output, std::regex("(^|\n)" + port + " +" + row + "\r?\n")))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no row \"" << port << " " << row << "\" in:\n"
+                                         << output;
+}
+
 // The lines of text that begin with prefix and hold what.
 std::vector<std::string> LinesWith(const std::string& text, const std::string& prefix,
                                    const std::string& what) {
@@ -525,8 +537,11 @@ TEST_F(SeveralPorts, OneRunOverThreePortsCarriesTheExactBytesOnEach) {
     EXPECT_EQ(r.output.find("Schwerer Fehler"), std::string::npos) << r.output;
     const Bytes stream = Frame(0x80) + Rising(1, 255) + Frame(0x12) + Frame(0x08) +
                          Fill(2048, 0xFF) + Frame(0x04) + image + Frame(0x08) + image + Frame(0xE0);
-    for (const CliPort& port : kCliPorts)
+    for (const CliPort& port : kCliPorts) {
         EXPECT_TRUE(SameBytes(Carried((vm->*port.tap)()), stream)) << port.device;
+        EXPECT_TRUE(HasRow(r.output, port.device,
+                           "(gesendet +){6}" + std::to_string(stream.size()) + " +[0-9:]+ +0 ok"));
+    }
 }
 
 // The second adapter pulled out while the write job sends its image: that port reports
@@ -559,10 +574,17 @@ TEST_F(SeveralPorts, OneAdapterPulledOutMidWriteTheOtherTwoFinish) {
     ASSERT_TRUE(r.bFinished) << "the run did not end; console:\n" << r.output;
     EXPECT_EQ(r.nStatus, 1) << r.output;
 
-    // The pulled port's write and verify report; the others report nothing.
+    // The pulled port's write and verify report, and its part ends; the others report
+    // nothing and send every byte.
     EXPECT_GE(LinesWith(r.output, "/dev/ttyUSB1: ", "Schwerer Fehler").size(), 2u) << r.output;
-    for (const char* other : {"/dev/ttyS1: ", "/dev/ttyUSB0: "})
-        EXPECT_TRUE(LinesWith(r.output, other, "Schwerer Fehler").empty()) << r.output;
+    EXPECT_TRUE(
+        HasRow(r.output, "/dev/ttyUSB1", "gesendet +Fehler +Fehler +[0-9]+ +[0-9:]+ +1 Fehler"));
+    for (const char* other : {"/dev/ttyS1", "/dev/ttyUSB0"}) {
+        EXPECT_TRUE(LinesWith(r.output, std::string(other) + ": ", "Schwerer Fehler").empty())
+            << r.output;
+        EXPECT_TRUE(HasRow(r.output, other,
+                           "(gesendet +){3}" + std::to_string(stream.size()) + " +[0-9:]+ +0 ok"));
+    }
     EXPECT_TRUE(SameBytes(Carried(vm->Uart()), stream)) << "the 16550";
     EXPECT_TRUE(SameBytes(Carried(vm->Usb()), stream)) << "the first adapter";
     const Bytes got = Carried(pulledTap);
