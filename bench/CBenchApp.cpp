@@ -9,17 +9,23 @@
 //                         - against the time the line needs; old: drained the
 //                         kernel's way (tcdrain, as modelled), to compare
 //   port JOB [old]        the same on a real serial port as COM2 (no model)
+//   ports IMAGE uart|ftdi PORT...
+//                         a write of IMAGE and the blank test on every PORT at once,
+//                         one thread a port (bench/CPortsBench.h), each modelled as
+//                         a 1200-baud 16550 or FTDI adapter
 //
 // COM2 is wherever KORVANTO_COM2 points (scripts/bench starts korvanto-sim there).
 // Memory is measured from outside (the peak resident size of the process).
 #include "bench/CBenchApp.h"
 
+#include <atomic>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/CPortsBench.h"
 #include "device/CDeviceLink.h"
 #include "kernel/Kernel.h"
 #include "kernel/testing/KernelTesting.h"
@@ -109,9 +115,12 @@ BOOL CBenchApp::InitInstance() {
         m_nExitCode = RunLine(args[2], Flag(args, "old"), Flag(args, "ftdi") ? "ftdi" : "uart");
     else if (args.size() >= 3 && args[1] == "port")
         m_nExitCode = RunLine(args[2], Flag(args, "old"), "");
+    else if (args.size() >= 5 && args[1] == "ports")
+        m_nExitCode = RunPorts(args[2], args[3] == "ftdi", {args.begin() + 4, args.end()});
     else
         std::fprintf(stderr, "usage: korvanto-bench write IMAGE [hidden] | pacing | "
-                             "line blank|IMAGE [ftdi] [old] | port blank|IMAGE [old]\n");
+                             "line blank|IMAGE [ftdi] [old] | port blank|IMAGE [old] | "
+                             "ports IMAGE uart|ftdi PORT...\n");
     return FALSE;
 }
 
@@ -203,4 +212,22 @@ int CBenchApp::RunLine(const std::string& strJob, bool bTcdrain, const std::stri
                 bTcdrain ? "kernel" : "new", static_cast<unsigned long>(dwBytes), jobUs, pacingUs,
                 lineUs, streamUs / lineUs, bOk, nBoxes);
     return bOk && nBoxes == 0 ? 0 : 1;
+}
+
+int CBenchApp::RunPorts(const std::string& strImage, bool bFtdi,
+                        const std::vector<std::string>& ports) {
+    // Boxes come from the ports' threads.
+    std::atomic<int> nBoxes{0};
+    SetBoxResponder([&nBoxes](const BoxCall& call) {
+        std::fprintf(stderr, "bench: box \"%s\": %s\n", static_cast<LPCSTR>(call.caption),
+                     static_cast<LPCSTR>(call.text));
+        ++nBoxes;
+        return IDOK;
+    });
+    KernelModelLine(bFtdi ? KernelLine::Ftdi : KernelLine::Uart);
+    KernelSetWriteWait(WriteWait::OnItsWay);
+    const int nFailed = CPortsBench(strImage, ports).Run();
+    std::printf("ports boxes=%d\n", nBoxes.load());
+    SetBoxResponder({});
+    return nFailed == 0 && nBoxes == 0 ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ui/CWinApp.h"
 
@@ -19,6 +20,8 @@ private:
     int RunPacing();
     // strLine: uart or ftdi (modelled), empty for a real port.
     int RunLine(const std::string& strJob, bool bTcdrain, const std::string& strLine);
+    // Every port in ports at once, one thread a port, on modelled 16550s (or FTDI adapters).
+    int RunPorts(const std::string& strImage, bool bFtdi, const std::vector<std::string>& ports);
 
     int m_nExitCode;
 };

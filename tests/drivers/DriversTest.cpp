@@ -1,7 +1,8 @@
 // The program's link and jobs on the Linux kernel's real serial drivers in a QEMU
 // guest: the exact bytes each driver carries, the settings it shows, the exclusive
-// open, an adapter pulled out mid-write, a stalled line. One guest serves the cases of a
-// test process (CTest runs one process per driver).
+// open, an adapter pulled out mid-write, a stalled line; korvanto-cli on the 16550 and
+// both adapters at once. One guest serves the cases of a test process (CTest runs one
+// process per driver, and one for the several ports).
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -9,9 +10,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "tests/device/DeviceTestSupport.h"
 #include "tests/drivers/GuestReport.h"
@@ -72,9 +75,10 @@ std::string GuestRunForEveryUser(GuestVm& vm) {
 // ports mapped and German system texts; as the ordinary user nobody if asked, running
 // a copy that user can reach. args are words for the shell, quoted where needed.
 std::string GuestRun(GuestVm& vm, const std::string& args, bool bOrdinaryUser = false) {
-    return "chmod 666 /dev/ttyS1 /dev/ttyUSB0 2>/dev/null; chroot /host /usr/bin/env -i "
+    return "chmod 666 /dev/ttyS1 /dev/ttyUSB0 /dev/ttyUSB1 2>/dev/null; chroot /host /usr/bin/env "
+           "-i "
            "PATH=/usr/bin:/bin LANG=de_DE.UTF-8 QT_QPA_PLATFORM=offscreen TMPDIR=/dev/shm "
-           "KORVANTO_COM1=/dev/ttyS1 KORVANTO_COM2=/dev/ttyUSB0 " +
+           "KORVANTO_COM1=/dev/ttyS1 KORVANTO_COM2=/dev/ttyUSB0 KORVANTO_COM3=/dev/ttyUSB1 " +
            SanitizerSettings() +
            (bOrdinaryUser ? "setpriv --reuid=65534 --regid=65534 --clear-groups " +
                                 GuestVm::Quote(GuestRunForEveryUser(vm))
@@ -133,15 +137,24 @@ std::string WriteImage(GuestVm& vm, const std::string& name, const Bytes& bytes)
     return path;
 }
 
-// The adapter's device in the guest, once it is there (it comes 0.4-0.8 s after the
-// adapter is plugged in).
-const char* const kWaitForAdapter =
-    "i=0; while [ ! -e /dev/ttyUSB0 ] && [ $i -lt 150 ]; do sleep 0.1; i=$((i+1)); done; "
-    "[ -e /dev/ttyUSB0 ]";
-const char* const kPullAdapter = R"({"execute":"device_del","arguments":{"id":"usbser0"}})";
-const char* const kPlugAdapter =
-    R"({"execute":"device_add","arguments":{"driver":"usb-serial","bus":"xhci.0",)"
-    R"("chardev":"u1","id":"usbser0"}})";
+// The adapters' devices in the guest, once both are there (each comes 0.4-0.8 s after
+// it is plugged in), each the adapter of its own USB port: ttyUSB0 in port 1, ttyUSB1
+// in port 2.
+const char* const kWaitForAdapters =
+    "i=0; while [ $i -lt 150 ] && ! { [ -e /dev/ttyUSB0 ] && [ -e /dev/ttyUSB1 ]; }; do "
+    "sleep 0.1; i=$((i+1)); done; "
+    "readlink -f /sys/class/tty/ttyUSB0 | grep -q -- '-1:1[.]0/ttyUSB0/' && "
+    "readlink -f /sys/class/tty/ttyUSB1 | grep -q -- '-2:1[.]0/ttyUSB1/'";
+// Pulls the adapter usbserN out of its port and puts it back.
+std::string PullAdapter(int n) {
+    return R"({"execute":"device_del","arguments":{"id":"usbser)" + std::to_string(n) + R"("}})";
+}
+std::string PlugAdapter(int n) {
+    return R"({"execute":"device_add","arguments":{"driver":"usb-serial","bus":"xhci.0",)"
+           R"("port":")" +
+           std::to_string(n + 1) + R"(","chardev":"u)" + std::to_string(n + 1) +
+           R"(","id":"usbser)" + std::to_string(n) + R"("}})";
+}
 
 class RealDriver : public ::testing::Test {
 protected:
@@ -149,13 +162,14 @@ protected:
         std::string error;
         vm = Guest(error);
         ASSERT_NE(vm, nullptr) << "the guest did not boot: " << error;
-        for (ChardevTap* tap : {&vm->Uart(), &vm->Usb()}) {
+        for (ChardevTap* tap : {&vm->Uart(), &vm->Usb(), &vm->Usb2()}) {
             tap->Resume();
             tap->Settle(milliseconds(200), seconds(5));
             tap->Clear();
         }
-        // A case that pulled the adapter out has put it back; it may take a moment.
-        ASSERT_EQ(Shell(kWaitForAdapter).nStatus, 0) << "the adapter is not there";
+        // A case that pulled an adapter out has put it back; it may take a moment.
+        ASSERT_EQ(Shell(kWaitForAdapters).nStatus, 0)
+            << "the adapters are not there, or not each in its own port";
     }
 
     // Runs a shell command in the guest; fails the test when it does not end in time.
@@ -176,6 +190,16 @@ protected:
 
     // The host's end of the line, once it has been quiet for a moment.
     Bytes Carried(ChardevTap& tap) { return tap.Settle(milliseconds(300), seconds(10)); }
+
+    // Until the line has carried nBytes since the case began, or the command sent last
+    // ended without getting there (or a minute passed); whether it got there.
+    bool UntilCarried(ChardevTap& tap, std::size_t nBytes) {
+        const auto deadline = std::chrono::steady_clock::now() + seconds(60);
+        while (tap.Seen().size() < nBytes && !vm->Finished() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(1));
+        return tap.Seen().size() >= nBytes;
+    }
 
     GuestVm* vm = nullptr;
 };
@@ -338,18 +362,14 @@ TEST_F(RealDriver, AdapterPulledOutMidWrite) {
     ChardevTap& usb = vm->Usb();
 
     vm->Start(GuestRun(*vm, "--image " + GuestVm::Quote(path) + " COM2 erase write verify lock"));
-    // Until the write is well inside the image, or the run ended without getting there.
-    const auto deadline = std::chrono::steady_clock::now() + seconds(60);
-    while (usb.Total() < cut && !vm->Finished() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(milliseconds(1));
-    const bool bReached = usb.Total() >= cut;
+    const bool bReached = UntilCarried(usb, cut);
     const auto pulled = std::chrono::steady_clock::now();
-    const std::string reply = vm->Qmp(kPullAdapter, seconds(10));
+    const std::string reply = vm->Qmp(PullAdapter(0), seconds(10));
     const bool bDeleted = vm->QmpEvent("DEVICE_DELETED", seconds(10));
     GuestCommand c = vm->Finish(seconds(60));
     const double afterPull =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - pulled).count();
-    const std::string plugged = vm->Qmp(kPlugAdapter, seconds(10));
+    const std::string plugged = vm->Qmp(PlugAdapter(0), seconds(10));
     ASSERT_TRUE(bReached) << "the write did not reach byte " << cut << "; console:\n" << c.output;
     EXPECT_NE(reply.find("\"return\""), std::string::npos) << reply;
     EXPECT_TRUE(bDeleted) << "the adapter was not removed";
@@ -359,7 +379,7 @@ TEST_F(RealDriver, AdapterPulledOutMidWrite) {
 
     std::printf("pulled out at byte %zu; the failed write took %ld ms, the run ended %.1f s "
                 "later, closing took %ld ms\n",
-                usb.Total(), r.boxes.empty() ? -1L : r.boxes[0].sinceBarMovedMs, afterPull,
+                usb.Seen().size(), r.boxes.empty() ? -1L : r.boxes[0].sinceBarMovedMs, afterPull,
                 r.closeMs);
     EXPECT_LT(afterPull, 15.0) << "the run went on for long after the adapter was gone";
     ASSERT_EQ(r.jobs.size(), 4u) << c.output;
@@ -386,7 +406,7 @@ TEST_F(RealDriver, AdapterPulledOutMidWrite) {
         << "what arrived is not the start of the stream";
 
     EXPECT_NE(plugged.find("\"return\""), std::string::npos) << plugged;
-    ASSERT_EQ(Shell(kWaitForAdapter).nStatus, 0) << "the adapter did not come back";
+    ASSERT_EQ(Shell(kWaitForAdapters).nStatus, 0) << "the adapter did not come back";
     usb.Clear();
     GuestReport next = RunLink("COM2 transfer");
     EXPECT_TRUE(next.Reports().empty()) << "reports:" << Describe(next.boxes);
@@ -433,6 +453,155 @@ TEST_F(RealDriver, StalledLineFailsTheWriteAndClosesAtOnce) {
     ASSERT_NE(next.Job("transfer"), nullptr);
     EXPECT_EQ(next.Job("transfer")->nResult, 1);
     EXPECT_TRUE(SameBytes(Carried(uart), Frame(0x80) + Rising(1, 255)));
+}
+
+// korvanto-cli on every port of the guest at once, each port by its device: the 16550
+// and the two adapters.
+struct CliPort {
+    const char* device;
+    ChardevTap& (GuestVm::*tap)();
+};
+const CliPort kCliPorts[] = {{"/dev/ttyS1", &GuestVm::Uart},
+                             {"/dev/ttyUSB0", &GuestVm::Usb},
+                             {"/dev/ttyUSB1", &GuestVm::Usb2}};
+
+// What korvanto-cli printed, and its exit status.
+struct CliResult {
+    bool bFinished = false;
+    int nStatus = -1;
+    std::string output;
+};
+
+// Whether the run's closing table has the row of port: its outcome of each job, the
+// bytes sent, the time, its status and what it says of it, as row (a regular
+// expression) gives them.
+::testing::AssertionResult HasRow(const std::string& output, const std::string& port,
+                                  const std::string& row) {
+    if (std::regex_search(output, std::regex("(^|\n)" + port + " +" + row + "\r?\n")))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no row \"" << port << " " << row << "\" in:\n"
+                                         << output;
+}
+
+// The lines of text that begin with prefix and hold what.
+std::vector<std::string> LinesWith(const std::string& text, const std::string& prefix,
+                                   const std::string& what) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0 && line.find(what) != std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+class SeveralPorts : public RealDriver {
+protected:
+    // korvanto-cli inside the host's root, with German texts, on every port of kCliPorts.
+    // Its output goes into a file of the guest's own, shown once it ended (the guest's
+    // console is a terminal, which would get the progress lines); the command's status
+    // is the program's.
+    std::string CliCommand(const std::string& args) {
+        std::string ports;
+        for (const CliPort& port : kCliPorts)
+            ports += std::string(" -p ") + port.device;
+        return "chmod 666 /dev/ttyS1 /dev/ttyUSB0 /dev/ttyUSB1 2>/dev/null; chroot /host "
+               "/usr/bin/env -i PATH=/usr/bin:/bin LANG=de_DE.UTF-8 TMPDIR=/dev/shm " +
+               SanitizerSettings() + GuestVm::Quote(KORVANTO_CLI) + ports + " " + args +
+               " </dev/null >/cli.out 2>&1; s=$?; cat /cli.out; (exit $s)";
+    }
+    static CliResult Result(const GuestCommand& c) { return {c.bFinished, c.nStatus, c.output}; }
+
+    // An image of 2048 bytes, every value among them: the write and verify of a full flash.
+    std::string FlashImage(Bytes& image) {
+        image.clear();
+        while (image.size() < 2048)
+            image = image + AllValuesImage();
+        image.resize(2048);
+        return WriteImage(*vm, "image-flash", image);
+    }
+};
+
+// One run over the 16550 and both adapters with all six jobs: every port carries
+// exactly the bytes of a run on it alone, all 256 values and the flow-control
+// characters among them; nothing is reported and the run ends with status 0.
+TEST_F(SeveralPorts, OneRunOverThreePortsCarriesTheExactBytesOnEach) {
+    Bytes image;
+    const std::string path = GuestVm::Quote(FlashImage(image));
+    const CliResult r = Result(Shell(CliCommand("--test --erase --blank --write " + path +
+                                                " --verify " + path + " --lock --yes"),
+                                     seconds(180)));
+    std::printf("%s\n", r.output.c_str());
+    ASSERT_TRUE(r.bFinished);
+    EXPECT_EQ(r.nStatus, 0) << r.output;
+    EXPECT_EQ(r.output.find("Schwerer Fehler"), std::string::npos) << r.output;
+    const Bytes stream = Frame(0x80) + Rising(1, 255) + Frame(0x12) + Frame(0x08) +
+                         Fill(2048, 0xFF) + Frame(0x04) + image + Frame(0x08) + image + Frame(0xE0);
+    for (const CliPort& port : kCliPorts) {
+        EXPECT_TRUE(SameBytes(Carried((vm->*port.tap)()), stream)) << port.device;
+        EXPECT_TRUE(HasRow(r.output, port.device,
+                           "(gesendet +){6}" + std::to_string(stream.size()) + " +[0-9:]+ +0 ok"));
+    }
+}
+
+// The second adapter pulled out while the write job sends its image: that port reports
+// the failed write and each later job, and ends; the 16550 and the first adapter finish
+// every job with exact bytes; the run's status is the failed port's. Plugged in again,
+// the adapter is free for the next run.
+TEST_F(SeveralPorts, OneAdapterPulledOutMidWriteTheOtherTwoFinish) {
+    Bytes image;
+    const std::string path = GuestVm::Quote(FlashImage(image));
+    const Bytes stream = Frame(0x12) + Frame(0x04) + image + Frame(0x08) + image;
+    const std::size_t cut = 6 + 500; // well inside the image
+    ChardevTap& pulledTap = vm->Usb2();
+
+    vm->Start(CliCommand("--erase --write " + path + " --verify " + path));
+    const bool bReached = UntilCarried(pulledTap, cut);
+    const std::size_t nAtPull = pulledTap.Seen().size();
+    const auto pulled = std::chrono::steady_clock::now();
+    const std::string reply = vm->Qmp(PullAdapter(1), seconds(10));
+    const bool bDeleted = vm->QmpEvent("DEVICE_DELETED", seconds(10));
+    const CliResult r = Result(vm->Finish(seconds(120)));
+    const double afterPull =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - pulled).count();
+    const std::string plugged = vm->Qmp(PlugAdapter(1), seconds(10));
+    std::printf("pulled out at byte %zu, the run ended %.1f s later:\n%s\n", nAtPull, afterPull,
+                r.output.c_str());
+    ASSERT_TRUE(bReached) << "the write did not reach byte " << cut << "; console:\n" << r.output;
+    EXPECT_LT(nAtPull, stream.size()) << "the port had finished before it was pulled out";
+    EXPECT_NE(reply.find("\"return\""), std::string::npos) << reply;
+    EXPECT_TRUE(bDeleted) << "the adapter was not removed";
+    ASSERT_TRUE(r.bFinished) << "the run did not end; console:\n" << r.output;
+    EXPECT_EQ(r.nStatus, 1) << r.output;
+
+    // The pulled port's write and verify report, and its part ends; the others report
+    // nothing and send every byte.
+    EXPECT_GE(LinesWith(r.output, "/dev/ttyUSB1: ", "Schwerer Fehler").size(), 2u) << r.output;
+    EXPECT_TRUE(
+        HasRow(r.output, "/dev/ttyUSB1", "gesendet +Fehler +Fehler +[0-9]+ +[0-9:]+ +1 Fehler"));
+    for (const char* other : {"/dev/ttyS1", "/dev/ttyUSB0"}) {
+        EXPECT_TRUE(LinesWith(r.output, std::string(other) + ": ", "Schwerer Fehler").empty())
+            << r.output;
+        EXPECT_TRUE(HasRow(r.output, other,
+                           "(gesendet +){3}" + std::to_string(stream.size()) + " +[0-9:]+ +0 ok"));
+    }
+    EXPECT_TRUE(SameBytes(Carried(vm->Uart()), stream)) << "the 16550";
+    EXPECT_TRUE(SameBytes(Carried(vm->Usb()), stream)) << "the first adapter";
+    const Bytes got = Carried(pulledTap);
+    EXPECT_GE(got.size(), cut);
+    EXPECT_TRUE(
+        SameBytes(got, Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                  got.size(), stream.size())))))
+        << "what arrived on the pulled adapter is not the start of its stream";
+
+    EXPECT_NE(plugged.find("\"return\""), std::string::npos) << plugged;
+    ASSERT_EQ(Shell(kWaitForAdapters).nStatus, 0) << "the adapter did not come back";
+    pulledTap.Clear();
+    GuestReport next = RunLink("COM3 transfer");
+    EXPECT_TRUE(next.Reports().empty()) << "reports:" << Describe(next.boxes);
+    ASSERT_NE(next.Job("transfer"), nullptr);
+    EXPECT_EQ(next.Job("transfer")->nResult, 1);
+    EXPECT_TRUE(SameBytes(Carried(pulledTap), Frame(0x80) + Rising(1, 255)));
 }
 
 } // namespace

@@ -96,9 +96,11 @@ std::vector<std::string> QemuArguments(const std::string& sockets, const std::st
             // the console on ttyS0, the 16550 under test as ttyS1
             "-chardev", chardev("con"), "-serial", "chardev:con", "-chardev", chardev("s1"),
             "-device", "isa-serial,chardev=s1,index=1",
-            // QEMU's FTDI FT232B on an xHCI controller: ttyUSB0
+            // two of QEMU's FTDI FT232B on an xHCI controller, each in a port of its own:
+            // ttyUSB0 and ttyUSB1
             "-device", "qemu-xhci,id=xhci", "-chardev", chardev("u1"), "-device",
-            "usb-serial,bus=xhci.0,chardev=u1,id=usbser0",
+            "usb-serial,bus=xhci.0,port=1,chardev=u1,id=usbser0", "-chardev", chardev("u2"),
+            "-device", "usb-serial,bus=xhci.0,port=2,chardev=u2,id=usbser1",
             // the monitor, for pulling the adapter out and putting it back
             "-chardev", chardev("qmp"), "-mon", "chardev=qmp,mode=control",
             // the host's root, read-only
@@ -118,6 +120,7 @@ GuestVm::~GuestVm() {
     m_console.reset();
     m_uart.reset();
     m_usb.reset();
+    m_usb2.reset();
     m_qmp.reset();
     m_sockets.reset();
     m_work.reset();
@@ -178,8 +181,9 @@ bool GuestVm::StartQemu(const std::string& initrd, std::string& error) {
     m_console = std::make_unique<ChardevTap>(m_sockets->Path("con"));
     m_uart = std::make_unique<ChardevTap>(m_sockets->Path("s1"));
     m_usb = std::make_unique<ChardevTap>(m_sockets->Path("u1"));
+    m_usb2 = std::make_unique<ChardevTap>(m_sockets->Path("u2"));
     m_qmp = std::make_unique<ChardevTap>(m_sockets->Path("qmp"));
-    for (ChardevTap* tap : {m_console.get(), m_uart.get(), m_usb.get(), m_qmp.get()})
+    for (ChardevTap* tap : {m_console.get(), m_uart.get(), m_usb.get(), m_usb2.get(), m_qmp.get()})
         if (!tap->Ok()) {
             error = "cannot listen on " + tap->Path();
             return false;
@@ -193,7 +197,7 @@ bool GuestVm::StartQemu(const std::string& initrd, std::string& error) {
 }
 
 bool GuestVm::Connect(std::string& error) {
-    for (ChardevTap* tap : {m_console.get(), m_uart.get(), m_usb.get(), m_qmp.get()})
+    for (ChardevTap* tap : {m_console.get(), m_uart.get(), m_usb.get(), m_usb2.get(), m_qmp.get()})
         if (!tap->Accept(seconds(20))) {
             error = "QEMU did not connect to " + tap->Path() + ": " + LogTail();
             return false;

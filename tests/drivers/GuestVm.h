@@ -1,6 +1,7 @@
 // A QEMU guest (TCG) running the Debian kernel with the real serial drivers: the
-// 8250 driver's 16550 as /dev/ttyS1 and ftdi_sio on QEMU's FTDI adapter (USB id
-// usbser0) as /dev/ttyUSB0, each ending in a ChardevTap on the host. The host's root
+// 8250 driver's 16550 as /dev/ttyS1 and ftdi_sio on two of QEMU's FTDI adapters, USB
+// id usbser0 in the controller's port 1 as /dev/ttyUSB0 and usbser1 in port 2 as
+// /dev/ttyUSB1, each ending in a ChardevTap on the host. The host's root
 // is the guest's /host (read-only, virtio-9p), so commands run the build tree's own
 // programs with the host's libraries. The guest's own folders hide the host's /run
 // (the guest's runtime state and lock files are its own), /dev, /proc and /sys, and
@@ -45,6 +46,7 @@ public:
 
     ChardevTap& Uart() { return *m_uart; }
     ChardevTap& Usb() { return *m_usb; }
+    ChardevTap& Usb2() { return *m_usb2; }
 
     // Sends one command line to the guest's shell; Finish waits for its end.
     void Start(const std::string& command);
@@ -71,7 +73,7 @@ private:
     std::unique_ptr<TempDir> m_sockets;  // the sockets' folder (short paths)
     std::unique_ptr<TempDir> m_work;     // the initramfs and QEMU's own messages
     std::unique_ptr<TempDir> m_everyone; // copies that every user can reach (mode 0755, under /tmp)
-    std::unique_ptr<ChardevTap> m_console, m_uart, m_usb, m_qmp;
+    std::unique_ptr<ChardevTap> m_console, m_uart, m_usb, m_usb2, m_qmp;
     pid_t m_qemu = -1;
     bool m_bStarted = false;
 };
