@@ -201,6 +201,30 @@ protected:
         return tap.Seen().size() >= nBytes;
     }
 
+    // What a pulled adapter carried: at least the cut's bytes, and the start of stream.
+    void ExpectStartOfStream(ChardevTap& tap, const Bytes& stream, std::size_t cut) {
+        const Bytes got = Carried(tap);
+        EXPECT_GE(got.size(), cut);
+        const std::size_t n = std::min(got.size(), stream.size());
+        EXPECT_TRUE(
+            SameBytes(got, Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(n))))
+            << "what arrived on the pulled adapter is not the start of its stream";
+    }
+
+    // The adapter put back (plugged: the monitor's answer) is there again, and the next
+    // run on its port carries a transfer test with nothing reported.
+    void ExpectAdapterBackAndWorking(const std::string& plugged, ChardevTap& tap,
+                                     const std::string& port) {
+        EXPECT_NE(plugged.find("\"return\""), std::string::npos) << plugged;
+        ASSERT_EQ(Shell(kWaitForAdapters).nStatus, 0) << "the adapter did not come back";
+        tap.Clear();
+        GuestReport next = RunLink(port + " transfer");
+        EXPECT_TRUE(next.Reports().empty()) << "reports:" << Describe(next.boxes);
+        ASSERT_NE(next.Job("transfer"), nullptr);
+        EXPECT_EQ(next.Job("transfer")->nResult, 1);
+        EXPECT_TRUE(SameBytes(Carried(tap), Frame(0x80) + Rising(1, 255)));
+    }
+
     GuestVm* vm = nullptr;
 };
 
@@ -398,21 +422,8 @@ TEST_F(RealDriver, AdapterPulledOutMidWrite) {
     EXPECT_LT(r.closeMs, 2000);
     EXPECT_EQ(r.nLeftDescriptors, 0);
     EXPECT_EQ(r.leftLocks, "");
-    const Bytes got = Carried(usb);
-    EXPECT_GE(got.size(), cut);
-    EXPECT_TRUE(
-        SameBytes(got, Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                                                  got.size(), stream.size())))))
-        << "what arrived is not the start of the stream";
-
-    EXPECT_NE(plugged.find("\"return\""), std::string::npos) << plugged;
-    ASSERT_EQ(Shell(kWaitForAdapters).nStatus, 0) << "the adapter did not come back";
-    usb.Clear();
-    GuestReport next = RunLink("COM2 transfer");
-    EXPECT_TRUE(next.Reports().empty()) << "reports:" << Describe(next.boxes);
-    ASSERT_NE(next.Job("transfer"), nullptr);
-    EXPECT_EQ(next.Job("transfer")->nResult, 1);
-    EXPECT_TRUE(SameBytes(Carried(usb), Frame(0x80) + Rising(1, 255)));
+    ExpectStartOfStream(usb, stream, cut);
+    ExpectAdapterBackAndWorking(plugged, usb, "COM2");
 }
 
 // The host stops reading the 16550's socket: the UART keeps its bytes, as on a line
@@ -587,21 +598,8 @@ TEST_F(SeveralPorts, OneAdapterPulledOutMidWriteTheOtherTwoFinish) {
     }
     EXPECT_TRUE(SameBytes(Carried(vm->Uart()), stream)) << "the 16550";
     EXPECT_TRUE(SameBytes(Carried(vm->Usb()), stream)) << "the first adapter";
-    const Bytes got = Carried(pulledTap);
-    EXPECT_GE(got.size(), cut);
-    EXPECT_TRUE(
-        SameBytes(got, Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                                                  got.size(), stream.size())))))
-        << "what arrived on the pulled adapter is not the start of its stream";
-
-    EXPECT_NE(plugged.find("\"return\""), std::string::npos) << plugged;
-    ASSERT_EQ(Shell(kWaitForAdapters).nStatus, 0) << "the adapter did not come back";
-    pulledTap.Clear();
-    GuestReport next = RunLink("COM3 transfer");
-    EXPECT_TRUE(next.Reports().empty()) << "reports:" << Describe(next.boxes);
-    ASSERT_NE(next.Job("transfer"), nullptr);
-    EXPECT_EQ(next.Job("transfer")->nResult, 1);
-    EXPECT_TRUE(SameBytes(Carried(pulledTap), Frame(0x80) + Rising(1, 255)));
+    ExpectStartOfStream(pulledTap, stream, cut);
+    ExpectAdapterBackAndWorking(plugged, pulledTap, "COM3");
 }
 
 } // namespace
