@@ -10,18 +10,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-namespace {
-
-void (*g_pfnHandler)(int) = nullptr;
-
-// ConsoleStopWrites is a lock-free store: safe in a signal handler.
-extern "C" void OnStopSignal(int nSignal) {
-    ConsoleStopWrites();
-    if (g_pfnHandler)
-        g_pfnHandler(nSignal);
-}
-
-} // namespace
+#include "kernel/common/ConsoleStop.h"
 
 bool ConsoleIsTerminal(int nStream) {
     return ::isatty(nStream) == 1;
@@ -39,9 +28,8 @@ void ConsoleSetUpOutput() {}
 // Without SA_RESTART: a read waiting for Enter returns when the signal comes. The
 // kernel binding's writes and waits go on after an interruption by themselves.
 void ConsoleCatchSignals(void (*pfnHandler)(int)) {
-    g_pfnHandler = pfnHandler;
     struct sigaction action {};
-    action.sa_handler = OnStopSignal;
+    action.sa_handler = KernelStopSignalHandler(pfnHandler);
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
     for (int nSignal : {SIGINT, SIGTERM, SIGHUP})

@@ -7,20 +7,8 @@
 #include <iostream>
 #include <string>
 
+#include "kernel/common/ConsoleStop.h"
 #include "kernel/win32/CConsoleOutput.h"
-
-namespace {
-
-void (*g_pfnHandler)(int) = nullptr;
-
-// On the C runtime's own thread: the writes stop before the program hears of it.
-extern "C" void OnStopSignal(int nSignal) {
-    ConsoleStopWrites();
-    if (g_pfnHandler)
-        g_pfnHandler(nSignal);
-}
-
-} // namespace
 
 bool ConsoleIsTerminal(int nStream) {
     return _isatty(nStream) != 0;
@@ -34,12 +22,12 @@ void ConsoleSetUpOutput() {
 }
 
 // The runtime calls a handler on a thread of its own and resets it first: a second
-// Ctrl+C ends the program.
+// Ctrl+C ends the program. The writes stop before the program hears of it.
 void ConsoleCatchSignals(void (*pfnHandler)(int)) {
-    g_pfnHandler = pfnHandler;
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
-    std::signal(SIGBREAK, OnStopSignal);
+    const KernelSignalHandler pfnStop = KernelStopSignalHandler(pfnHandler);
+    std::signal(SIGINT, pfnStop);
+    std::signal(SIGTERM, pfnStop);
+    std::signal(SIGBREAK, pfnStop);
 }
 
 bool ConsoleReadLine() {

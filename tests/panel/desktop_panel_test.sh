@@ -49,12 +49,7 @@ fail() {
 }
 case "$mode" in x11 | wayland) ;; *) fail "unknown mode '$mode'" ;; esac
 
-head -c 300 /dev/urandom >"$work/image.bin"
-"$sim" --link "$work/com2" --expect "$work/image.bin" --ready-file "$work/ready" \
-  >"$work/sim.out" 2>"$work/sim.err" &
-sim_pid=$!
-for _ in $(seq 100); do [ -s "$work/ready" ] && break; sleep 0.1; done
-[ -s "$work/ready" ] || fail "korvanto-sim did not start"
+start_sim_expecting_image "$sim"
 
 start_xvfb "$work"
 chmod 0700 "$runtime"

@@ -1,9 +1,9 @@
 # shellcheck shell=bash
 # Shared by the tests that drive real windows with real X input: a private Xvfb, with
-# the window manager openbox on it when X11_WM=openbox (bare otherwise), and waits on a
-# probe's output lines and on windows, and the panel tests' check of the simulated device's
-# report. Source it; the caller defines fail(), and for
-# wait_line the variables work (its output is $work/out) and probe_pid.
+# the window manager openbox on it when X11_WM=openbox (bare otherwise), waits on a
+# probe's output lines and on windows, and the panel tests' simulated device: its start
+# and the check of its report. Source it; the caller defines fail(), and for wait_line
+# the variables work (its output is $work/out) and probe_pid.
 
 # shellcheck disable=SC2034 # xvfb_pid and wm_pid are for the sourcing test
 # start_xvfb DIR: a server on a free display, chosen by the server itself; sets
@@ -65,6 +65,19 @@ press() {
   xdotool windowfocus --sync "$id" || fail "cannot focus '$1'"
   sleep 0.3
   xdotool key "$2"
+}
+
+# start_sim_expecting_image SIM: a 300-byte image at $work/image.bin and the simulated
+# device SIM on the link $work/com2, expecting that image; returns once it is ready
+# (sim_pid its process, its report in $work/sim.out).
+start_sim_expecting_image() {
+  head -c 300 /dev/urandom >"$work/image.bin"
+  "$1" --link "$work/com2" --expect "$work/image.bin" --ready-file "$work/ready" \
+    >"$work/sim.out" 2>"$work/sim.err" &
+  sim_pid=$!
+  local _
+  for _ in $(seq 100); do [ -s "$work/ready" ] && break; sleep 0.1; done
+  [ -s "$work/ready" ] || fail "korvanto-sim did not start"
 }
 
 # stop_sim_expect_full_run: stops the simulated device (sim_pid, its report in
