@@ -57,8 +57,11 @@ constexpr DWORD RTS_CONTROL_ENABLE = 1;
 constexpr DWORD RTS_CONTROL_HANDSHAKE = 2;
 constexpr DWORD RTS_CONTROL_TOGGLE = 3;
 
+// C functions, as the system's own are on Windows.
+extern "C" {
 // Fills the record from the port's current settings.
 BOOL GetCommState(HANDLE hFile, LPDCB lpDCB);
 // Applies the record; what the record did not change stays as the port holds it.
 BOOL SetCommState(HANDLE hFile, LPDCB lpDCB);
+}
 #endif // _WIN32

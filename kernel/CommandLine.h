@@ -8,7 +8,7 @@
 // On Windows the system's own, from <windows.h>; it keeps the line as the process
 // was started with it.
 #ifndef _WIN32
-LPSTR GetCommandLineA();
+extern "C" LPSTR GetCommandLineA(); // a C function, as the system's own is on Windows
 
 // Called once by the entry routine with main()'s arguments.
 void KernelInitCommandLine(int argc, char** argv);

@@ -13,6 +13,8 @@
 
 // On Windows all of this is the system's own, from <windows.h>.
 #ifndef _WIN32
+// C functions, as the system's own are on Windows.
+extern "C" {
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
@@ -32,4 +34,5 @@ DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
 
 // Closes a file, port or event.
 BOOL CloseHandle(HANDLE hObject);
+}
 #endif // _WIN32

@@ -6,6 +6,8 @@
 #include <sys/sysmacros.h>
 #include <termios.h>
 
+#include "kernel/posix/PseudoTerminal.h"
+
 namespace {
 
 // The usb-serial core's terminals (ttyUSB*). Its drivers that answer TIOCSERGETLSR
@@ -48,4 +50,10 @@ int CTtyDriver::TransmitterEmpty(bool& bEmpty) {
 
 void CTtyDriver::Flush() {
     ::tcflush(m_fd, TCOFLUSH);
+}
+
+std::shared_ptr<CLineDriver> KernelLineDriver(int fd) {
+    if (KernelIsPseudoTerminal(fd))
+        return nullptr;
+    return std::make_shared<CTtyDriver>(fd);
 }

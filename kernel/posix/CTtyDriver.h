@@ -1,4 +1,5 @@
-// Internal to the binding: a serial port's real driver, as the drain reads it.
+// Internal to the binding: a serial port's real driver, as the drain reads it; made for a
+// terminal by KernelLineDriver (kernel/posix/LineDriver.h), defined with it.
 #pragma once
 
 #include "kernel/posix/LineDriver.h"

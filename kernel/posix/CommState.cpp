@@ -13,7 +13,6 @@
 
 #include "kernel/posix/CommState.h"
 #include "kernel/posix/KernelError.h"
-#include "kernel/posix/KernelCalls.h"
 #include "kernel/posix/KernelFile.h"
 #include "kernel/posix/SerialPort.h"
 
@@ -212,7 +211,7 @@ int KernelApplyDcb(const DCB& current, const DCB& wanted, termios& t) {
     return 0;
 }
 
-BOOL KernelGetCommState(HANDLE hFile, LPDCB lpDCB) {
+BOOL GetCommState(HANDLE hFile, LPDCB lpDCB) {
     termios t;
     if (!PortWithSettings(hFile, lpDCB, t))
         return FALSE;
@@ -220,7 +219,7 @@ BOOL KernelGetCommState(HANDLE hFile, LPDCB lpDCB) {
     return TRUE;
 }
 
-BOOL KernelSetCommState(HANDLE hFile, LPDCB lpDCB) {
+BOOL SetCommState(HANDLE hFile, LPDCB lpDCB) {
     termios t;
     std::shared_ptr<CFileObject> port = PortWithSettings(hFile, lpDCB, t);
     if (!port)
@@ -236,13 +235,4 @@ BOOL KernelSetCommState(HANDLE hFile, LPDCB lpDCB) {
         return FALSE;
     }
     return TRUE;
-}
-
-// The program's calls go through the seam (kernel/posix/KernelCalls.h).
-BOOL GetCommState(HANDLE hFile, LPDCB lpDCB) {
-    return KernelCallsInPlace()->getCommState(hFile, lpDCB);
-}
-
-BOOL SetCommState(HANDLE hFile, LPDCB lpDCB) {
-    return KernelCallsInPlace()->setCommState(hFile, lpDCB);
 }

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "kernel/posix/KernelCalls.h"
-
 namespace {
 
 std::mutex g_lock;
@@ -62,14 +60,9 @@ void KernelInitCommandLine(int argc, char** argv) {
     Replace(g_line, std::make_unique<std::string>(Join(args)));
 }
 
-LPSTR KernelGetCommandLine() {
+LPSTR GetCommandLineA() {
     std::lock_guard<std::mutex> guard(g_lock);
     if (!g_line)
         g_line = std::make_unique<std::string>(Join(ArgumentsOfProcess()));
     return g_line->data();
-}
-
-// The program's call goes through the seam (kernel/posix/KernelCalls.h).
-LPSTR GetCommandLineA() {
-    return KernelCallsInPlace()->getCommandLine();
 }

@@ -19,7 +19,6 @@
 
 #include "kernel/posix/CEventObject.h"
 #include "kernel/posix/KernelError.h"
-#include "kernel/posix/KernelCalls.h"
 #include "kernel/posix/LineDrain.h"
 
 namespace {
@@ -75,8 +74,8 @@ DWORD WaitOn(EventState& state, DWORD dwMilliseconds) {
 
 } // namespace
 
-HANDLE KernelCreateEvent(LPSECURITY_ATTRIBUTES /*lpEventAttributes*/, BOOL bManualReset,
-                         BOOL bInitialState, LPCSTR lpName) {
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES /*lpEventAttributes*/, BOOL bManualReset,
+                    BOOL bInitialState, LPCSTR lpName) {
     KernelSettleLines();
     bool bExisted = false;
     std::shared_ptr<EventState> state =
@@ -108,7 +107,7 @@ BOOL SetEvent(HANDLE hEvent) {
     return TRUE;
 }
 
-DWORD KernelWaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
     KernelSettleLines();
     std::shared_ptr<CEventObject> event = KernelLookup<CEventObject>(hHandle);
     if (event)
@@ -118,15 +117,4 @@ DWORD KernelWaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
         SleepFor(dwMilliseconds);
     KernelFail(EBADF);
     return WAIT_FAILED;
-}
-
-// The program's calls go through the seam (kernel/posix/KernelCalls.h).
-HANDLE CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
-                    LPCSTR lpName) {
-    return KernelCallsInPlace()->createEvent(lpEventAttributes, bManualReset, bInitialState,
-                                             lpName);
-}
-
-DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
-    return KernelCallsInPlace()->waitForSingleObject(hHandle, dwMilliseconds);
 }

@@ -11,7 +11,6 @@
 
 #include "kernel/ConsoleApi.h"
 #include "kernel/posix/KernelError.h"
-#include "kernel/posix/KernelCalls.h"
 #include "kernel/posix/KernelFile.h"
 #include "kernel/posix/LineDrain.h"
 #include "kernel/posix/PortRefusal.h"
@@ -112,9 +111,8 @@ std::shared_ptr<CFileObject> LookupFile(HANDLE h) {
 }
 
 BOOL WriteAll(int fd, const BYTE* p, DWORD n, DWORD& done) {
-    const auto write = KernelCallsInPlace()->write;
     while (done < n) {
-        const ssize_t w = write(fd, p + done, n - done);
+        const ssize_t w = ::write(fd, p + done, n - done);
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0) {
@@ -128,7 +126,7 @@ BOOL WriteAll(int fd, const BYTE* p, DWORD n, DWORD& done) {
 
 // A port write waits until its bytes are on their way.
 BOOL WaitOnItsWay(int fd, DWORD nBytes, KernelClock::time_point queuedAt) {
-    if (int err = KernelCallsInPlace()->waitOnItsWay(fd, nBytes, queuedAt)) {
+    if (int err = KernelWaitOnItsWay(fd, nBytes, queuedAt)) {
         KernelFail(static_cast<DWORD>(err));
         return FALSE;
     }
@@ -157,9 +155,9 @@ int CFileObject::Close() {
     return err != 0 ? err : lineErr;
 }
 
-HANDLE KernelCreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode*/,
-                        LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/, DWORD dwCreationDisposition,
-                        DWORD /*dwFlagsAndAttributes*/, HANDLE /*hTemplateFile*/) {
+HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode*/,
+                   LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/, DWORD dwCreationDisposition,
+                   DWORD /*dwFlagsAndAttributes*/, HANDLE /*hTemplateFile*/) {
     if (lpFileName == nullptr || *lpFileName == '\0')
         return Fail(ENOENT);
     std::string portPath;
@@ -170,8 +168,8 @@ HANDLE KernelCreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShar
     return OpenFile(lpFileName, dwDesiredAccess, dwCreationDisposition);
 }
 
-BOOL KernelReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
-                    LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+              LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
     if (lpNumberOfBytesRead)
         *lpNumberOfBytesRead = 0;
     std::shared_ptr<CFileObject> file = LookupFile(hFile);
@@ -203,8 +201,8 @@ BOOL KernelReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
     return TRUE;
 }
 
-BOOL KernelWriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
-                     LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
+BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+               LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
     if (lpNumberOfBytesWritten)
         *lpNumberOfBytesWritten = 0;
     std::shared_ptr<CFileObject> file = LookupFile(hFile);
@@ -248,7 +246,7 @@ DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
     return low;
 }
 
-BOOL KernelCloseHandle(HANDLE hObject) {
+BOOL CloseHandle(HANDLE hObject) {
     std::shared_ptr<CKernelObject> object = KernelUnregisterObject(hObject);
     if (!object) {
         KernelFail(EBADF);
@@ -259,29 +257,4 @@ BOOL KernelCloseHandle(HANDLE hObject) {
         return FALSE;
     }
     return TRUE;
-}
-
-// The program's calls go through the seam (kernel/posix/KernelCalls.h).
-HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
-                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
-    return KernelCallsInPlace()->createFile(lpFileName, dwDesiredAccess, dwShareMode,
-                                            lpSecurityAttributes, dwCreationDisposition,
-                                            dwFlagsAndAttributes, hTemplateFile);
-}
-
-BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
-              LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
-    return KernelCallsInPlace()->readFile(hFile, lpBuffer, nNumberOfBytesToRead,
-                                          lpNumberOfBytesRead, lpOverlapped);
-}
-
-BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
-               LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
-    return KernelCallsInPlace()->writeFile(hFile, lpBuffer, nNumberOfBytesToWrite,
-                                           lpNumberOfBytesWritten, lpOverlapped);
-}
-
-BOOL CloseHandle(HANDLE hObject) {
-    return KernelCallsInPlace()->closeHandle(hObject);
 }

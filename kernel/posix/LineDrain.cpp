@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "kernel/posix/CommState.h"
-#include "kernel/posix/KernelCalls.h"
 
 namespace {
 
@@ -208,7 +207,7 @@ KernelClock::duration KernelCharTime(const termios& t) {
 
 void KernelOpenLine(int fd) {
     auto port = std::make_shared<PortLine>();
-    port->driver = KernelCallsInPlace()->lineDriver(fd);
+    port->driver = KernelLineDriver(fd);
     std::lock_guard<std::mutex> guard(g_portsLock);
     g_ports[fd] = port;
 }

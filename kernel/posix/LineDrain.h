@@ -20,7 +20,8 @@ void KernelOpenLine(int fd);
 // ETIMEDOUT when the queue stopped moving (what was still queued is then dropped).
 // A pseudo-terminal has no line: it returns at once. The calling thread's next
 // KernelSettleLines waits for this line.
-int KernelWaitOnItsWay(int fd, std::size_t nBytes, KernelClock::time_point queuedAt);
+// A C name, as KernelLineDriver.
+extern "C" int KernelWaitOnItsWay(int fd, std::size_t nBytes, KernelClock::time_point queuedAt);
 
 // Waits until every byte that this thread wrote to a port has left the line; other
 // threads' ports are not waited for. A line that stops moving meanwhile is flushed;

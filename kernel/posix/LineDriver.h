@@ -33,8 +33,6 @@ public:
 };
 
 // The real driver of the terminal fd; nullptr for a pseudo-terminal, which has no
-// line. The binding asks for it through its seam (kernel/posix/KernelCalls.h).
-std::shared_ptr<CLineDriver> KernelLineDriver(int fd);
-
-// Whether the terminal fd is a pseudo-terminal slave.
-bool KernelIsPseudoTerminal(int fd);
+// line. A C name, so that the test-only library can stand in for it at link time
+// (kernel/testing/).
+extern "C" std::shared_ptr<CLineDriver> KernelLineDriver(int fd);

@@ -1,5 +1,6 @@
 #include "kernel/posix/PseudoTerminal.h"
 
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 namespace {
@@ -12,6 +13,11 @@ constexpr unsigned kUnix98LastMajor = 143;
 
 bool KernelIsPseudoTerminalDevice(dev_t rdev) {
     return major(rdev) == kBsdSlaveMajor || KernelPtyIndex(rdev) >= 0;
+}
+
+bool KernelIsPseudoTerminal(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && KernelIsPseudoTerminalDevice(st.st_rdev);
 }
 
 int KernelPtyIndex(dev_t rdev) {

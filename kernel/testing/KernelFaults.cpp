@@ -1,4 +1,4 @@
-// Test-only: injected faults, fired by the library's calls in the binding's seam.
+// Test-only: injected faults, fired by the library's stand-ins for the binding's calls.
 #include "kernel/testing/TestCalls.h"
 
 #include <mutex>
@@ -47,7 +47,6 @@ void KernelInjectFault(KernelFault op, DWORD dwError, int nCall) {
         std::lock_guard<std::mutex> guard(g_lock);
         g_faults.push_back({op, dwError, nCall});
     }
-    KernelInstallTestCalls();
 }
 
 void KernelClearFaults() {

@@ -20,7 +20,6 @@ std::atomic<WriteWait> g_writeWait{WriteWait::OnItsWay};
 } // namespace
 
 void KernelOverrideCommandLine(LPCSTR text) {
-    KernelInstallTestCalls();
     std::lock_guard<std::mutex> guard(g_lock);
     g_commandLine = nullptr;
     if (text) {
@@ -35,7 +34,6 @@ LPSTR KernelTestCommandLine() {
 }
 
 void KernelSetWriteWait(WriteWait wait) {
-    KernelInstallTestCalls();
     g_writeWait = wait;
 }
 
@@ -44,7 +42,6 @@ WriteWait KernelTestWriteWait() {
 }
 
 void KernelSetPacingSpy(std::function<void(const PacingCall&)> spy) {
-    KernelInstallTestCalls();
     std::lock_guard<std::mutex> guard(g_lock);
     g_spy = std::move(spy);
 }

@@ -1,7 +1,7 @@
-// Test-only seams of the operating-system binding, in korvanto_kernel_testing. The
-// first switch used puts the library's own calls in the binding's seam
-// (kernel/posix/KernelCalls.h); each goes on as the binding's own while its switch is
-// off. The program never links them.
+// Test-only seams of the operating-system binding, in korvanto_kernel_testing. An
+// executable that links it calls the library's stand-ins in place of the binding's own
+// calls (TestCalls.cpp); each goes on as the binding's own while its switch is off.
+// The programs never link them.
 #pragma once
 
 #include <functional>

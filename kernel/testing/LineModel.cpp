@@ -24,7 +24,6 @@ std::shared_ptr<CModelledLine> LineOf(HANDLE hPort) {
 } // namespace
 
 void KernelModelLine(KernelLine kind) {
-    KernelInstallTestCalls();
     std::lock_guard<std::mutex> guard(g_lock);
     g_lines.clear();
     g_kind = kind;

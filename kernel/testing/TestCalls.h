@@ -1,5 +1,5 @@
-// Test-only, internal to kernel/testing/: the library's own calls in the binding's seam
-// (TestCalls.cpp) and what they ask of the switches.
+// Test-only, internal to kernel/testing/: what the library's stand-ins for the binding's
+// calls (TestCalls.cpp) ask of the switches.
 #pragma once
 
 #include <memory>
@@ -7,9 +7,6 @@
 
 #include "kernel/testing/CModelledLine.h"
 #include "kernel/testing/KernelTesting.h"
-
-// Puts the library's calls in the binding's seam, once.
-void KernelInstallTestCalls();
 
 // Counts one call of op; true when an injected fault fires for it: the thread's last
 // error is then set (KernelFaults.cpp).
