@@ -1,5 +1,4 @@
-// POSIX: isatty, sigaction, read. The port write (FileApi.cpp) asks ConsoleWritesStopped
-// before it starts.
+// POSIX: isatty, sigaction, read. The stop of the port writes is in ConsoleStop.cpp.
 #include "kernel/ConsoleApi.h"
 
 #include <cerrno>

@@ -9,7 +9,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "kernel/ConsoleApi.h"
 #include "kernel/posix/KernelError.h"
 #include "kernel/posix/KernelFile.h"
 #include "kernel/posix/LineDrain.h"
@@ -208,10 +207,6 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
     std::shared_ptr<CFileObject> file = LookupFile(hFile);
     if (!file)
         return FALSE;
-    if (file->IsTerminal() && ConsoleWritesStopped()) {
-        KernelFail(ECANCELED);
-        return FALSE;
-    }
     if (lpOverlapped != nullptr || (lpBuffer == nullptr && nNumberOfBytesToWrite > 0)) {
         KernelFail(EINVAL);
         return FALSE;

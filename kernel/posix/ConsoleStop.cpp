@@ -1,0 +1,35 @@
+// POSIX: the stop of korvanto-cli's port writes. korvanto-cli is linked with the
+// linker's --wrap=WriteFile (kernel/CMakeLists.txt), so that every WriteFile of it comes
+// here first: once the stop is asked for, a write to a serial port fails as a cancelled
+// write does (ECANCELED) and nothing is sent; every other write, and every write before
+// the stop, is the binding's own. Only korvanto-cli links it (korvanto_kernel_console);
+// the panel calls the binding's WriteFile directly.
+#include "kernel/ConsoleApi.h"
+#include "kernel/FileApi.h"
+#include "kernel/posix/KernelError.h"
+#include "kernel/posix/KernelFile.h"
+
+// The binding's own WriteFile (kernel/posix/FileApi.cpp), by the linker's name for it.
+extern "C" BOOL __real_WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+                                 LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
+
+namespace {
+
+bool IsPort(HANDLE hFile) {
+    std::shared_ptr<CFileObject> file = KernelLookup<CFileObject>(hFile);
+    return file && file->IsTerminal();
+}
+
+} // namespace
+
+extern "C" BOOL __wrap_WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+                                 LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
+    if (ConsoleWritesStopped() && IsPort(hFile)) {
+        if (lpNumberOfBytesWritten)
+            *lpNumberOfBytesWritten = 0;
+        KernelFail(ECANCELED);
+        return FALSE;
+    }
+    return __real_WriteFile(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten,
+                            lpOverlapped);
+}
