@@ -1,9 +1,5 @@
 #include "panel/CKorvantoDlg.h"
 
-#include "app/CInfoDlg.h"
-#include "ui/CMenu.h"
-#include "ui/CPaintDC.h"
-#include "ui/CRect.h"
 #include "ui/CWinApp.h"
 
 CKorvantoDlg::CKorvantoDlg(CWnd* pParent) : CDialog(CKorvantoDlg::IDD, pParent) {
@@ -45,55 +41,6 @@ ON_BN_CLICKED(IDC_TRANSFERTEST, OnTransferTest)
 ON_BN_CLICKED(IDC_ERASE, OnErase)
 ON_BN_CLICKED(IDC_WRITE, OnWrite)
 END_MESSAGE_MAP()
-
-BOOL CKorvantoDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-
-    CMenu* pSysMenu = GetSystemMenu(FALSE);
-    CString strInfoMenu;
-    strInfoMenu.LoadString(IDS_INFOMENU);
-    if (pSysMenu && !strInfoMenu.IsEmpty()) {
-        pSysMenu->AppendMenu(MF_SEPARATOR);
-        pSysMenu->AppendMenu(MF_STRING, IDM_INFOBOX, strInfoMenu);
-    }
-
-    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
-    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
-    return TRUE;
-}
-
-void CKorvantoDlg::OnSysCommand(UINT nID, LPARAM lParam) {
-    if ((nID & 0xFFF0) == IDM_INFOBOX)
-        OnInfo();
-    else
-        CDialog::OnSysCommand(nID, lParam);
-}
-
-void CKorvantoDlg::OnInfo() {
-    CInfoDlg dlgInfo;
-    dlgInfo.DoModal();
-}
-
-// Minimised, the panel shows its icon centred in the client area.
-void CKorvantoDlg::OnPaint() {
-    if (!IsIconic()) {
-        CDialog::OnPaint();
-        return;
-    }
-    CPaintDC dc(this);
-    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
-    int cxIcon = GetSystemMetrics(SM_CXICON);
-    int cyIcon = GetSystemMetrics(SM_CYICON);
-    CRect rect;
-    GetClientRect(&rect);
-    int x = (rect.Width() - cxIcon + 1) / 2;
-    int y = (rect.Height() - cyIcon + 1) / 2;
-    dc.DrawIcon(x, y, m_hIcon);
-}
-
-HCURSOR CKorvantoDlg::OnQueryDragIcon() {
-    return static_cast<HCURSOR>(m_hIcon);
-}
 
 // The port radios each start a group of their own; the handlers keep them exclusive.
 void CKorvantoDlg::SelectPort(int nPort) {
