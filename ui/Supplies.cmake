@@ -26,10 +26,9 @@ set(KORVANTO_WINDOWING_SUPPLIES
   CWinApp::InitInstance CWinApp::LoadIcon CWinApp::OnHelp CWinApp::Run
   CWnd::CWnd CWnd::~CWnd CWnd::Attach CWnd::DefWindowProc CWnd::Default CWnd::Detach
   CWnd::EnableWindow CWnd::FromHandle CWnd::GetClientRect CWnd::GetDlgCtrlID
-  CWnd::GetDlgItem CWnd::GetIcon CWnd::GetMessageMap CWnd::GetSystemMenu
-  CWnd::GetThisMessageMap CWnd::GetWindowText CWnd::IsIconic CWnd::IsWindowEnabled
+  CWnd::GetDlgItem CWnd::GetIcon CWnd::GetSystemMenu CWnd::GetWindowText CWnd::IsIconic CWnd::IsWindowEnabled
   CWnd::IsWindowVisible CWnd::MessageBox CWnd::OnPaint CWnd::OnQueryDragIcon
-  CWnd::OnSysCommand CWnd::OnUnhandledCommand CWnd::SendMessage CWnd::SetFocus
+  CWnd::OnSysCommand CWnd::OnUnhandledCommand CWnd::SetFocus
   CWnd::SetIcon CWnd::SetWindowText CWnd::ShowWindow CWnd::WindowProc
 )
 
@@ -53,8 +52,8 @@ set(KORVANTO_TERMINAL_SUPPLIES
   CWinApp::GetMessageMap CWinApp::GetThisMessageMap CWinApp::InitApplication
   CWinApp::InitInstance CWinApp::OnHelp CWinApp::Run
   CWnd::CWnd CWnd::~CWnd CWnd::Attach CWnd::DefWindowProc CWnd::Default CWnd::Detach
-  CWnd::FromHandle CWnd::GetIcon CWnd::GetMessageMap CWnd::GetThisMessageMap CWnd::OnPaint
-  CWnd::OnQueryDragIcon CWnd::OnSysCommand CWnd::OnUnhandledCommand CWnd::SendMessage
+  CWnd::FromHandle CWnd::GetIcon CWnd::OnPaint
+  CWnd::OnQueryDragIcon CWnd::OnSysCommand CWnd::OnUnhandledCommand
   CWnd::SetIcon CWnd::WindowProc
 )
 

@@ -17,11 +17,28 @@
 #include <string>
 #include <time.h>
 
-#include "kernel/posix/CEventObject.h"
 #include "kernel/posix/KernelError.h"
+#include "kernel/posix/KernelObject.h"
 #include "kernel/posix/LineDrain.h"
 
 namespace {
+
+// What the handles of one event share.
+struct EventState {
+    std::mutex lock;
+    std::condition_variable signalled;
+    bool bSignalled = false;
+    bool bManualReset = false;
+};
+
+class CEventObject : public CKernelObject {
+public:
+    explicit CEventObject(std::shared_ptr<EventState> state) : m_state(std::move(state)) {}
+    EventState& State() { return *m_state; }
+
+private:
+    std::shared_ptr<EventState> m_state;
+};
 
 using Clock = std::chrono::steady_clock;
 

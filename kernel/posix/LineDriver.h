@@ -1,4 +1,5 @@
-// Internal to the binding: what the drain reads of a serial port's driver.
+// Internal to the binding: what the drain reads of a serial port's driver, and which
+// terminals are pseudo-terminals (no driver, no line).
 //
 // The line drain (kernel/posix/LineDrain.cpp) asks a port's driver four things: how
 // many bytes the kernel still queues for it (TIOCOUTQ), how its transmitter flag
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <sys/types.h>
 
 using KernelClock = std::chrono::steady_clock;
 
@@ -36,3 +38,10 @@ public:
 // line. A C name, so that the test-only library can stand in for it at link time
 // (kernel/testing/).
 extern "C" std::shared_ptr<CLineDriver> KernelLineDriver(int fd);
+
+// By the device number: a Unix98 (/dev/pts/N, majors 136..143) or BSD (/dev/ttyp*, major 3) slave.
+bool KernelIsPseudoTerminalDevice(dev_t rdev);
+// Whether the open fd is such a slave.
+bool KernelIsPseudoTerminal(int fd);
+// The N of a Unix98 slave /dev/pts/N, or -1.
+int KernelPtyIndex(dev_t rdev);

@@ -6,7 +6,6 @@
 #include <pwd.h>
 #include <sys/stat.h>
 
-#include "kernel/posix/PortHolders.h"
 #include "kernel/posix/PortLock.h"
 
 namespace {

@@ -5,6 +5,8 @@
 #include "kernel/testing/TestCalls.h"
 
 #include <cerrno>
+#include <mutex>
+#include <set>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,9 +15,8 @@
 #include "kernel/ErrorApi.h"
 #include "kernel/EventApi.h"
 #include "kernel/FileApi.h"
-#include "kernel/posix/CEventObject.h"
 #include "kernel/posix/LineDrain.h"
-#include "kernel/posix/PseudoTerminal.h"
+#include "kernel/posix/LineDriver.h"
 
 // The binding's own calls, by the names the linker gives them beside the stand-ins.
 extern "C" {
@@ -34,6 +35,10 @@ int __real_KernelWaitOnItsWay(int fd, std::size_t nBytes, KernelClock::time_poin
 }
 
 namespace {
+
+// The events the stand-in of CreateEventA handed out and CloseHandle has not closed.
+std::mutex g_eventsLock;
+std::set<HANDLE> g_events;
 
 int Tcdrain(int fd) {
     while (::tcdrain(fd) != 0)
@@ -78,9 +83,13 @@ BOOL __wrap_WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
 BOOL __wrap_CloseHandle(HANDLE hObject) {
     if (KernelTestFaultFires(KernelFault::CloseHandle))
         return FALSE;
-    const bool bEvent = KernelLookup<CEventObject>(hObject) != nullptr;
     const BOOL bClosed = __real_CloseHandle(hObject);
-    if (bClosed && bEvent)
+    bool bEvent = false;
+    if (bClosed) {
+        std::lock_guard<std::mutex> guard(g_eventsLock);
+        bEvent = g_events.erase(hObject) > 0;
+    }
+    if (bEvent)
         KernelTestReportPacing({PacingCall::Kind::CloseEvent, hObject, "", FALSE, FALSE, 0});
     return bClosed;
 }
@@ -101,6 +110,10 @@ HANDLE __wrap_CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManual
                            BOOL bInitialState, LPCSTR lpName) {
     HANDLE h = __real_CreateEventA(lpEventAttributes, bManualReset, bInitialState, lpName);
     const DWORD dwError = GetLastError(); // EEXIST for an event that existed: kept
+    if (h != nullptr) {
+        std::lock_guard<std::mutex> guard(g_eventsLock);
+        g_events.insert(h);
+    }
     KernelTestReportPacing(
         {PacingCall::Kind::CreateEvent, h, lpName ? lpName : "", bManualReset, bInitialState, 0});
     SetLastError(dwError);

@@ -1,18 +1,12 @@
-// What a window object does the same on every platform: its place in the message
-// maps, the routing of each message through them (the default handling last), and
-// the handlers that only ask for the default.
+// What a window object does the same on every platform: the routing of each message
+// through the message maps (the default handling last), its icon's messages, and the
+// handlers that only ask for the default. A plain window object has no map of its own:
+// its messages go through CCmdTarget's, which is empty.
 #include "ui/CWnd.h"
 
 #include "ui/CWinApp.h"
 
-BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
-END_MESSAGE_MAP()
-
 CWnd::CWnd() : m_hWnd(nullptr), m_pCurrentMsg(nullptr) {}
-
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    return ::SendMessageA(m_hWnd, message, wParam, lParam);
-}
 
 HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon) {
     return reinterpret_cast<HICON>(

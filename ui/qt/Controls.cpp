@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 
+#include "ui/WinUser.h"
 #include "ui/qt/Handles.h"
 
 namespace ui_internal {
@@ -171,6 +172,15 @@ void UncheckOtherAutoRadios(HWND hClicked) {
         if (hOther != hClicked && o && o->kind == WindowKind::RadioButton)
             static_cast<QAbstractButton*>(o->widget.data())->setChecked(false);
     }
+}
+
+// The control's notification to its dialog: WM_COMMAND with the id and code.
+void NotifyParent(HWND hCtrl, UINT nCode) {
+    Window* pCtrl = FindWindowRecord(hCtrl);
+    if (!pCtrl || !pCtrl->hParent)
+        return;
+    SendMessageA(pCtrl->hParent, WM_COMMAND, MAKEWPARAM(pCtrl->nCtrlId, static_cast<int>(nCode)),
+                 reinterpret_cast<LPARAM>(hCtrl));
 }
 
 } // namespace

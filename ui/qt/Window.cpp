@@ -127,14 +127,6 @@ std::vector<HWND> GroupOf(HWND hCtrl) {
                              c.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
-void NotifyParent(HWND hCtrl, UINT nCode) {
-    Window* pCtrl = FindWindowRecord(hCtrl);
-    if (!pCtrl || !pCtrl->hParent)
-        return;
-    SendMessageA(pCtrl->hParent, WM_COMMAND, MAKEWPARAM(pCtrl->nCtrlId, static_cast<int>(nCode)),
-                 reinterpret_cast<LPARAM>(hCtrl));
-}
-
 QString ToQString(LPCSTR psz) {
     return psz ? QString::fromUtf8(psz) : QString();
 }

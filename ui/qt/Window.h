@@ -71,9 +71,6 @@ std::vector<HWND> GroupOf(HWND hCtrl);
 // The message spy, when set, sees the message.
 void SpyMessage(const Window& w, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The control's notification to its dialog: WM_COMMAND with the id and code.
-void NotifyParent(HWND hCtrl, UINT nCode);
-
 QString ToQString(LPCSTR psz);
 
 } // namespace ui_internal

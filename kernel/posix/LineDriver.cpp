@@ -1,4 +1,6 @@
-#include "kernel/posix/CTtyDriver.h"
+// The real driver of a serial port (CTtyDriver), and how a terminal's device number
+// tells its driver: a usb-serial adapter, a pseudo-terminal, or a UART.
+#include "kernel/posix/LineDriver.h"
 
 #include <cerrno>
 #include <sys/ioctl.h>
@@ -6,9 +8,11 @@
 #include <sys/sysmacros.h>
 #include <termios.h>
 
-#include "kernel/posix/PseudoTerminal.h"
-
 namespace {
+
+constexpr unsigned kBsdSlaveMajor = 3;
+constexpr unsigned kUnix98FirstMajor = 136;
+constexpr unsigned kUnix98LastMajor = 143;
 
 // The usb-serial core's terminals (ttyUSB*). Its drivers that answer TIOCSERGETLSR
 // (ftdi_sio) answer from the adapter's last status packet, which comes once per
@@ -28,7 +32,37 @@ TxFlag FlagOf(int fd) {
     return ::ioctl(fd, TIOCSERGETLSR, &lsr) == 0 ? TxFlag::Live : TxFlag::None;
 }
 
+class CTtyDriver : public CLineDriver {
+public:
+    explicit CTtyDriver(int fd);
+
+    int Queued(std::size_t& nQueued) override;
+    TxFlag Flag() override { return m_flag; }
+    int TransmitterEmpty(bool& bEmpty) override;
+    void Flush() override;
+
+private:
+    int m_fd;
+    TxFlag m_flag;
+};
+
 } // namespace
+
+bool KernelIsPseudoTerminalDevice(dev_t rdev) {
+    return major(rdev) == kBsdSlaveMajor || KernelPtyIndex(rdev) >= 0;
+}
+
+bool KernelIsPseudoTerminal(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && KernelIsPseudoTerminalDevice(st.st_rdev);
+}
+
+int KernelPtyIndex(dev_t rdev) {
+    const unsigned m = major(rdev);
+    if (m < kUnix98FirstMajor || m > kUnix98LastMajor)
+        return -1;
+    return static_cast<int>((m - kUnix98FirstMajor) * 256 + minor(rdev));
+}
 
 CTtyDriver::CTtyDriver(int fd) : m_fd(fd), m_flag(FlagOf(fd)) {}
 
