@@ -1,8 +1,7 @@
-// A window object on Qt: bound to the window record behind its handle; the default
-// handling is the binding's (its calls on the handle are ui/common/CWndCalls.cpp).
+// A window object on Qt: bound to the window record behind its handle (its calls on the
+// handle are ui/common/CWndCalls.cpp, its default handling DefWindowProc.cpp).
 #include "ui/CWnd.h"
 
-#include "ui/qt/DefWindowProc.h"
 #include "ui/qt/Window.h"
 
 using namespace ui_internal;
@@ -42,9 +41,4 @@ HWND CWnd::Detach() {
         w->pAttached = nullptr;
     m_hWnd = nullptr;
     return hWnd;
-}
-
-LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    Window* w = FindWindowRecord(m_hWnd);
-    return w ? DefaultWindowProc(*w, message, wParam, lParam) : 0;
 }

@@ -1,3 +1,5 @@
+// The platform's own handling of a message by window kind, and a window object's
+// default handling, which is that.
 #include "ui/qt/DefWindowProc.h"
 
 #include <QAbstractButton>
@@ -6,6 +8,7 @@
 #include <QWindow>
 #include <cstring>
 
+#include "ui/CWnd.h"
 #include "ui/qt/Controls.h"
 #include "ui/qt/Handles.h"
 
@@ -183,3 +186,8 @@ LRESULT DefaultWindowProc(Window& w, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 } // namespace ui_internal
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    ui_internal::Window* w = ui_internal::FindWindowRecord(m_hWnd);
+    return w ? ui_internal::DefaultWindowProc(*w, message, wParam, lParam) : 0;
+}
