@@ -15,10 +15,6 @@ constexpr DWORD BLANKTEST_BYTES = FRAME_BYTES + 2048;
 // After data byte p (counted from 0) the frame and p + 1 bytes are on the line.
 constexpr int AFTER_DATA_BYTE = FRAME_BYTES + 1;
 
-int Status(CliStatus eStatus) {
-    return static_cast<int>(eStatus);
-}
-
 using JobCall = BOOL (*)(CDeviceLink& link, CProgressCtrl* pProgress, const CString& strImage);
 
 // The jobs in the panel's fixed order.
@@ -111,7 +107,7 @@ int CCliPortRun::RunJobs() {
     {
         CDeviceLink link(CString(m_port.strOpen.c_str()));
         if (!link.m_bOpen)
-            return Status(CliStatus::Port);
+            return StatusCode(CliStatus::Port);
         nReportsBefore = console.ErrorReports();
         const double dLineBytesPerSecond = LineBytesPerSecond(link.m_hPort);
         CProgressCtrl progress;
@@ -139,8 +135,8 @@ int CCliPortRun::RunJobs() {
         return Stopped();
     // Closing the port reports its own failure.
     if (bFailed || console.ErrorReports() != nReportsBefore)
-        return Status(CliStatus::JobFailed);
-    return Status(CliStatus::Ok);
+        return StatusCode(CliStatus::JobFailed);
+    return StatusCode(CliStatus::Ok);
 }
 
 bool CCliPortRun::RunJob(CDeviceLink& link, CProgressCtrl& progress, const Job& job) {
@@ -206,6 +202,6 @@ int CCliPortRun::Stopped() {
         m_nRunning = JOBS;
     }
     if (console.StopReason() == ConsoleStop::Unanswered)
-        return Status(CliStatus::Unanswered);
+        return StatusCode(CliStatus::Unanswered);
     return SIGNAL_STATUS_BASE + console.StopSignal();
 }

@@ -41,10 +41,10 @@ const char* OutcomeText(CCliPortRun::Outcome eOutcome) {
 
 // A port's status in the table: the number and what it means.
 std::string StatusText(int nStatus) {
-    const char* pszMeaning = nStatus == static_cast<int>(CliStatus::Ok)          ? "ok"
-                             : nStatus == static_cast<int>(CliStatus::JobFailed) ? "Fehler"
-                             : nStatus == static_cast<int>(CliStatus::Port) ? "Port nicht geöffnet"
-                             : nStatus == static_cast<int>(CliStatus::Unanswered)
+    const char* pszMeaning = nStatus == StatusCode(CliStatus::Ok)          ? "ok"
+                             : nStatus == StatusCode(CliStatus::JobFailed) ? "Fehler"
+                             : nStatus == StatusCode(CliStatus::Port)      ? "Port nicht geöffnet"
+                             : nStatus == StatusCode(CliStatus::Unanswered)
                                  ? "Hinweis unbeantwortet"
                                  : "abgebrochen";
     return std::to_string(nStatus) + " " + pszMeaning;
@@ -58,7 +58,7 @@ CCliRun::~CCliRun() = default;
 
 int CCliRun::Run() {
     if (!PrepareImages())
-        return static_cast<int>(CliStatus::ImageRefused);
+        return StatusCode(CliStatus::ImageRefused);
     CConsole& console = CConsole::Get();
     std::vector<std::string> names;
     for (const CCliPort& port : m_options.m_ports)
@@ -77,7 +77,7 @@ int CCliRun::Run() {
         Table(statuses);
     if (console.StopSignal() != 0)
         return Stopped(ConsoleStop::Signal, console.StopSignal());
-    const int nUnanswered = static_cast<int>(CliStatus::Unanswered);
+    const int nUnanswered = StatusCode(CliStatus::Unanswered);
     if (std::find(statuses.begin(), statuses.end(), nUnanswered) != statuses.end())
         Stopped(ConsoleStop::Unanswered, 0);
     return *std::max_element(statuses.begin(), statuses.end());
@@ -172,7 +172,7 @@ int CCliRun::Stopped(ConsoleStop eStop, int nSignal) const {
         Message("Der Hinweis vor dem Schreibschutz braucht eine Antwort: am Terminal Enter, in "
                 "einem Skript --yes. Der Schreibschutz wurde nicht gesendet, " +
                 strFree + ".");
-        return static_cast<int>(CliStatus::Unanswered);
+        return StatusCode(CliStatus::Unanswered);
     }
     Message((nSignal == SIGINT ? std::string("abgebrochen mit Strg+C")
                                : "beendet durch Signal " + std::to_string(nSignal)) +

@@ -10,6 +10,11 @@ enum class CliStatus : int {
     Unanswered = 5,   // the lock-bits notice could not be answered
 };
 
+// The status as the process returns it.
+constexpr int StatusCode(CliStatus eStatus) {
+    return static_cast<int>(eStatus);
+}
+
 // Ctrl+C and the system's requests to end give 128 + the signal's number, as a shell
 // reports a program that such a signal ended.
 constexpr int SIGNAL_STATUS_BASE = 128;

@@ -13,7 +13,7 @@ namespace {
 
 int UsageError(const std::string& strError) {
     std::cerr << "korvanto-cli: " + strError + "\nkorvanto-cli --help zeigt die Optionen.\n";
-    return static_cast<int>(CliStatus::Usage);
+    return StatusCode(CliStatus::Usage);
 }
 
 } // namespace
@@ -28,11 +28,11 @@ int main(int argc, char** argv) {
         return UsageError(options.m_strError);
     if (options.m_bHelp) {
         std::cout << CliHelpText();
-        return static_cast<int>(CliStatus::Ok);
+        return StatusCode(CliStatus::Ok);
     }
     if (options.m_bVersion) {
         std::cout << CliVersionText();
-        return static_cast<int>(CliStatus::Ok);
+        return StatusCode(CliStatus::Ok);
     }
     if (!options.AnyJob())
         return UsageError("keine Aktion angegeben: --test, --erase, --blank, --write DATEI, "

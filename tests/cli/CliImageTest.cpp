@@ -365,16 +365,6 @@ std::string HexRecord(unsigned address, const std::vector<unsigned char>& data) 
     return line + digits + "\n";
 }
 
-// The files this process has open, as /proc shows them.
-std::vector<std::string> OpenFiles(pid_t pid) {
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (const auto& fd :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
-        files.push_back(std::filesystem::read_symlink(fd.path(), ec).string());
-    return files;
-}
-
 // The image read from a HEX file exists only in memory: no file in the temporary folder
 // while the job reads it, and nothing left when Ctrl+C ends the run mid-stream. The
 // device is held up, so the 64 KB write cannot end before the key comes.
@@ -397,13 +387,14 @@ TEST_F(CliGoodRecords, TheImageLivesInMemoryAndLeavesNothingWhenStopped) {
                    std::strtoul(screen.c_str() + at + 11, nullptr, 10) >= 1000;
         },
         30000);
-    const std::vector<std::string> files = OpenFiles(cli.Pid());
+    const std::vector<std::string> files = cli.OpenDescriptors();
     cli.Type("\x03");
     kill(SimPid(), SIGCONT);
     ASSERT_TRUE(bWriting) << cli.Screen();
-    EXPECT_EQ(std::count_if(
-                  files.begin(), files.end(),
-                  [](const std::string& f) { return f.rfind("/memfd:korvanto-abbild", 0) == 0; }),
+    EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                            [](const std::string& f) {
+                                return f.find(" -> /memfd:korvanto-abbild") != std::string::npos;
+                            }),
               2)
         << "the image's file and the job's open of it";
     EXPECT_EQ(cli.Wait(60000), 130) << cli.Screen();

@@ -139,18 +139,18 @@ std::string WrittenText(pid_t pid, const __ptrace_syscall_info& info) {
     return text;
 }
 
-std::vector<std::string> Descriptors(pid_t pid) {
+} // namespace
+
+std::vector<std::string> CliProcess::OpenDescriptors() const {
     std::vector<std::string> open;
     for (const auto& entry :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+         std::filesystem::directory_iterator("/proc/" + std::to_string(m_pid) + "/fd")) {
         std::error_code ec;
         open.push_back(entry.path().filename().string() + " -> " +
                        std::filesystem::read_symlink(entry.path(), ec).string());
     }
     return open;
 }
-
-} // namespace
 
 std::vector<std::string> CliProcess::OpenWhenWriting(const std::string& text, int timeoutMs,
                                                      std::string* pstrWhy) {
@@ -174,7 +174,7 @@ std::vector<std::string> CliProcess::OpenWhenWriting(const std::string& text, in
             ptrace(PTRACE_GET_SYSCALL_INFO, m_pid, reinterpret_cast<void*>(sizeof info), &info);
             if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_write &&
                 WrittenText(m_pid, info).find(text) != std::string::npos) {
-                std::vector<std::string> open = Descriptors(m_pid);
+                std::vector<std::string> open = OpenDescriptors();
                 ptrace(PTRACE_DETACH, m_pid, nullptr, nullptr);
                 return open;
             }

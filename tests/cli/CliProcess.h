@@ -33,6 +33,9 @@ public:
     // The program is traced (ptrace): its signals stop it until OpenWhenWriting passes
     // them on. false when the system refuses to trace it.
     bool Trace();
+    // What the program's descriptors lead to now: "N -> target" (/proc/PID/fd).
+    std::vector<std::string> OpenDescriptors() const;
+
     // Waits (at most timeoutMs) for the program's first write of text, passing on the
     // signals it gets meanwhile, and returns what its descriptors lead to as that write
     // starts ("N -> target", /proc/PID/fd); the program then goes on untraced. Empty with

@@ -206,18 +206,6 @@ TEST_P(CliStop, DuringAWriteReleasesThePort) {
     EXPECT_EQ(commands[1], "name=erase result=ok") << "the lock bits were sent";
 }
 
-// What /proc/PID/fd shows: "N -> target", by number.
-std::set<std::string> Descriptors(pid_t pid) {
-    std::set<std::string> open;
-    for (const auto& entry :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
-        std::error_code ec;
-        open.insert(entry.path().filename().string() + " -> " +
-                    std::filesystem::read_symlink(entry.path(), ec).string());
-    }
-    return open;
-}
-
 // What the stopped program still holds when it says the port is free again, before its
 // end closes anything: what it held during the write less the port and the image file
 // that the stopped job had opened; its lock file is gone.
@@ -231,7 +219,8 @@ TEST_P(CliStop, DuringAWriteLeavesNothingOpenAtExit) {
     ASSERT_TRUE(cli.Trace()) << "the system refuses to trace the program";
     const bool bWriting =
         cli.WaitUntil([](const std::string& screen) { return WriteShown(screen) >= 100; }, 30000);
-    std::set<std::string> expected = Descriptors(cli.Pid());
+    const std::vector<std::string> during = cli.OpenDescriptors();
+    std::set<std::string> expected(during.begin(), during.end());
     Stop(cli);
     kill(sim, SIGCONT);
     ASSERT_TRUE(bWriting) << cli.Screen();
@@ -247,7 +236,7 @@ TEST_P(CliStop, DuringAWriteLeavesNothingOpenAtExit) {
     std::string strWhy;
     const std::vector<std::string> atExit =
         cli.OpenWhenWriting("der Port ist wieder frei", 60000, &strWhy);
-    ASSERT_FALSE(atExit.empty()) << strWhy << "\n" << cli.Screen();
+    ASSERT_FALSE(atExit.empty()) << strWhy << " status=" << cli.Wait(5000) << "\n" << cli.Screen();
     EXPECT_EQ(std::set<std::string>(atExit.begin(), atExit.end()), expected) << cli.Screen();
     EXPECT_FALSE(std::filesystem::exists(LockFile())) << LockFile();
     EXPECT_EQ(cli.Wait(60000), GetParam().nStatus) << cli.Screen();

@@ -4,11 +4,17 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <csignal>
 #include <poll.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace ktest {
+
+HANDLE OpenPort(const char* name) {
+    return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+}
 
 void MakeCooked(int fd) {
     termios t;
@@ -101,6 +107,39 @@ ScopedEnv::~ScopedEnv() {
         ::setenv(m_name.c_str(), m_old->c_str(), 1);
     else
         ::unsetenv(m_name.c_str());
+}
+
+WaitingChild::WaitingChild(const std::function<bool()>& setUp) {
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        for (int fd = 0; fd < 1024; ++fd)
+            if (fd != ready[1])
+                ::close(fd);
+        if (!setUp())
+            ::_exit(1);
+        (void)!::write(ready[1], "r", 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char c = 0;
+    m_bReady = m_pid > 0 && ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+}
+
+WaitingChild::~WaitingChild() {
+    End();
+}
+
+void WaitingChild::End() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    m_pid = -1;
 }
 
 } // namespace ktest

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "kernel/Kernel.h"
@@ -13,6 +15,9 @@
 #include "tests/support/TempDir.h"
 
 namespace ktest {
+
+// Opens name as the program opens its port: read and write, exclusive, existing.
+HANDLE OpenPort(const char* name);
 
 // The settings a fresh terminal starts with: canonical input, echo, signals,
 // CR/LF translation both ways, XON/XOFF.
@@ -38,6 +43,24 @@ public:
 private:
     std::string m_old;
     bool m_ok;
+};
+
+// A child process that holds nothing of its parent's (every inherited descriptor is
+// closed), runs setUp and then waits until it is ended (at the latest by the
+// destructor). When setUp returns false the child ends at once and is not ready.
+class WaitingChild {
+public:
+    explicit WaitingChild(const std::function<bool()>& setUp = [] { return true; });
+    ~WaitingChild();
+    WaitingChild(const WaitingChild&) = delete;
+    WaitingChild& operator=(const WaitingChild&) = delete;
+    void End();
+    bool ready() const { return m_bReady; }
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_bReady = false;
 };
 
 class ScopedEnv {

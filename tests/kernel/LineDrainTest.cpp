@@ -26,9 +26,7 @@ using std::chrono::microseconds;
 // A write may return this many characters ahead of the line: a 16550's transmit FIFO.
 constexpr int kLeadChars = 16;
 
-HANDLE OpenPort(const char* name) {
-    return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-}
+using ktest::OpenPort;
 
 const char* KindName(KernelLine kind) {
     switch (kind) {

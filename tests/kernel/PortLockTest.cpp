@@ -23,9 +23,7 @@
 
 namespace {
 
-HANDLE OpenPort(const char* name) {
-    return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-}
+using ktest::OpenPort;
 
 bool Exists(const std::string& path) {
     struct stat st;
@@ -45,44 +43,13 @@ std::string LockText(pid_t pid) {
     return text;
 }
 
-// A child process that holds nothing of its parent's: every inherited descriptor is
-// closed. With a path it opens that terminal plainly, with no lock of any kind.
-class Holder {
+// A child process that holds nothing of its parent's. With a path it opens that terminal
+// plainly, with no lock of any kind.
+class Holder : public ktest::WaitingChild {
 public:
-    explicit Holder(const std::string& path = "") {
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            for (int fd = 0; fd < 1024; ++fd)
-                if (fd != ready[1])
-                    ::close(fd);
-            if (!path.empty() && ::open(path.c_str(), O_RDWR | O_NOCTTY) < 0)
-                ::_exit(1);
-            (void)!::write(ready[1], "r", 1);
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        char c = 0;
-        m_bReady = m_pid > 0 && ::read(ready[0], &c, 1) == 1;
-        ::close(ready[0]);
-    }
-    ~Holder() { End(); }
-    void End() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        m_pid = -1;
-    }
-    bool ready() const { return m_bReady; }
-    pid_t pid() const { return m_pid; }
-
-private:
-    pid_t m_pid = -1;
-    bool m_bReady = false;
+    explicit Holder(const std::string& path = "")
+        : WaitingChild(
+              [path] { return path.empty() || ::open(path.c_str(), O_RDWR | O_NOCTTY) >= 0; }) {}
 };
 
 // A pid that no process has any more.

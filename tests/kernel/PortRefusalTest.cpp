@@ -10,6 +10,7 @@
 #include <fstream>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -26,9 +27,7 @@ namespace {
 const char* const kOtherUser =
     "von einem Programm eines anderen Benutzers, etwa ModemManager oder brltty";
 
-HANDLE OpenPort(const char* name) {
-    return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-}
+using ktest::OpenPort;
 
 // The report's system text for the open that just failed.
 std::string RefusalText() {
@@ -134,15 +133,30 @@ std::string BusyCause(const std::string& holders, bool bBrltty = BrlttyRuns()) {
            (bBrltty ? kBrlttySays : "");
 }
 
+// A process that calls itself brltty is seen by every test running beside it: the tests
+// hold a lock on this test program's own file shared, the one that starts such a
+// process holds it alone meanwhile.
+int OpenBrlttyLock() {
+    return ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+}
+
 class PortRefusal : public ::testing::Test {
 protected:
     Pty m_pty;
     std::unique_ptr<ktest::ScopedEnv> m_env;
+    int m_brlttyLock = -1;
 
     void SetUp() override {
+        m_brlttyLock = OpenBrlttyLock();
+        ASSERT_GE(m_brlttyLock, 0) << std::strerror(errno);
+        ASSERT_EQ(::flock(m_brlttyLock, LOCK_SH), 0) << std::strerror(errno);
         ASSERT_TRUE(m_pty.Ok());
         m_pty.CloseSlave();
         m_env = std::make_unique<ktest::ScopedEnv>("KORVANTO_COM1", m_pty.Path().c_str());
+    }
+    void TearDown() override {
+        if (m_brlttyLock >= 0)
+            ::close(m_brlttyLock);
     }
     void ExpectRefused(int err, const std::string& cause) {
         SetLastError(ERROR_SUCCESS);
@@ -206,23 +220,10 @@ TEST_F(PortRefusal, RunningBrlttyIsPointedOut) {
     ExpectRefused(EBUSY, BusyCause(named, false));
 
     // A process of this test that calls itself brltty, holding nothing of the port.
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t brltty = ::fork();
-    if (brltty == 0) {
-        ::prctl(PR_SET_NAME, "brltty");
-        (void)!::write(ready[1], "r", 1);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char c = 0;
-    const bool bStarted = ::read(ready[0], &c, 1) == 1;
-    ::close(ready[0]);
-    ASSERT_TRUE(bStarted);
+    ASSERT_EQ(::flock(m_brlttyLock, LOCK_EX), 0) << std::strerror(errno);
+    ktest::WaitingChild brltty([] { return ::prctl(PR_SET_NAME, "brltty") == 0; });
+    ASSERT_TRUE(brltty.ready());
     ExpectRefused(EBUSY, BusyCause(named, true));
-    ::kill(brltty, SIGKILL);
-    ::waitpid(brltty, nullptr, 0);
 }
 
 // The pseudo-terminal's mode and group as a real port's would be; opened by nobody
@@ -261,9 +262,13 @@ std::string RefusalTextAsNobody() {
         ::close(out[0]);
         if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(1);
-        std::string said = OpenPort("COM1") == INVALID_HANDLE_VALUE
-                               ? std::to_string(GetLastError()) + " " + RefusalText()
-                               : "opened";
+        const HANDLE h = OpenPort("COM1");
+        const std::string said = h == INVALID_HANDLE_VALUE
+                                     ? std::to_string(GetLastError()) + " " + RefusalText()
+                                     : "opened";
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h); // _exit runs no exit handler: the lock file goes here
+
         (void)!::write(out[1], said.data(), said.size());
         ::_exit(0);
     }
@@ -285,27 +290,14 @@ TEST_F(PortRefusal, HolderOfAnotherUserIsNamedAsAPossibility) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to be the other user";
     ASSERT_EQ(::chmod(m_pty.Path().c_str(), 0666), 0);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        for (int fd = 0; fd < 1024; ++fd)
-            if (fd != ready[1])
-                ::close(fd);
-        const int port = ::open(m_pty.Path().c_str(), O_RDWR | O_NOCTTY);
-        if (port < 0 || ::ioctl(port, TIOCEXCL) != 0)
-            ::_exit(1);
-        (void)!::write(ready[1], "r", 1);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char c = 0;
-    const bool bHolding = ::read(ready[0], &c, 1) == 1;
-    ::close(ready[0]);
+    const std::string path = m_pty.Path();
+    ktest::WaitingChild holder([&path] {
+        const int port = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+        return port >= 0 && ::ioctl(port, TIOCEXCL) == 0;
+    });
+    const bool bHolding = holder.ready();
     const std::string said = bHolding ? RefusalTextAsNobody() : "";
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
+    holder.End();
     ASSERT_TRUE(bHolding);
     EXPECT_EQ(said, std::to_string(EBUSY) + " " +
                         Expected(EBUSY, m_pty.Path(),

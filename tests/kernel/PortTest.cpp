@@ -19,9 +19,7 @@
 
 namespace {
 
-HANDLE OpenPort(const char* name) {
-    return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-}
+using ktest::OpenPort;
 
 // COM1 stands for a fresh pseudo-terminal.
 class Port : public ::testing::Test {

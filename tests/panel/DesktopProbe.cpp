@@ -9,15 +9,13 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
 
 #include "res/resource.h"
-#include "ui/CWinApp.h"
+#include "tests/panel/PanelProbe.h"
 #include "ui/testing/QtAccess.h"
-#include "ui/testing/TestSeams.h"
 
 namespace {
 
@@ -126,26 +124,13 @@ void ReportPanel(HWND hDlg) {
     std::fflush(stdout);
 }
 
-void ReportRun(WPARAM nCmdShow) {
+void ReportRun(HWND, WPARAM nCmdShow) {
     std::printf(nCmdShow == SW_SHOW ? "RUN-START\n" : "RUN-END\n");
     std::fflush(stdout);
-}
-
-void Spy(const SpiedMessage& m) {
-    if (m.nCtrlId == 0 && m.message == WM_SETICON && m.wParam == ICON_SMALL) {
-        HWND hDlg = m.hWnd;
-        QTimer::singleShot(500, [hDlg]() { ReportPanel(hDlg); });
-    } else if (m.nCtrlId == IDC_PROGRESS && m.message == WM_SHOWWINDOW) {
-        ReportRun(m.wParam);
-    }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    SetMessageSpy(Spy);
-    int nResult = AfxWinMain(argc, argv);
-    std::printf("EXIT %d\n", nResult);
-    std::fflush(stdout);
-    return nResult;
+    return RunPanelProbe(argc, argv, {ReportPanel, ReportRun, {}});
 }

@@ -4,13 +4,11 @@
 // given, and the start and end of every run with the control that had the focus and
 // the boxes' state. xdotool does the clicking and typing.
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 
 #include "res/resource.h"
-#include "ui/CWinApp.h"
-#include "ui/testing/TestSeams.h"
+#include "tests/panel/PanelProbe.h"
 #include "ui/testing/QtAccess.h"
 
 namespace {
@@ -51,24 +49,15 @@ void ReportRun(HWND hCtrl, WPARAM nCmdShow) {
     std::fflush(stdout);
 }
 
-void Spy(const SpiedMessage& m) {
-    if (m.nCtrlId == 0 && m.message == WM_SETICON && m.wParam == ICON_SMALL) {
-        HWND hDlg = m.hWnd;
-        QTimer::singleShot(500, [hDlg]() { ReportWhereTheControlsAre(hDlg); });
-    } else if (m.nCtrlId == IDC_FILENAME && m.message == WM_SETTEXT) {
+void ReportFileName(const SpiedMessage& m) {
+    if (m.nCtrlId == IDC_FILENAME && m.message == WM_SETTEXT) {
         std::printf("FILE %s\n", reinterpret_cast<LPCSTR>(m.lParam));
         std::fflush(stdout);
-    } else if (m.nCtrlId == IDC_PROGRESS && m.message == WM_SHOWWINDOW) {
-        ReportRun(m.hWnd, m.wParam);
     }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    SetMessageSpy(Spy);
-    int nResult = AfxWinMain(argc, argv);
-    std::printf("EXIT %d\n", nResult);
-    std::fflush(stdout);
-    return nResult;
+    return RunPanelProbe(argc, argv, {ReportWhereTheControlsAre, ReportRun, ReportFileName});
 }
