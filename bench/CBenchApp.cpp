@@ -2,7 +2,7 @@
 //
 //   write IMAGE [hidden]  a write job of IMAGE on COM2 with the progress bar
 //                         shown (or hidden), as the run hands it to the job
-//   pacing                250 and 30 pacing waits, raw and inside the erase job
+//   pacing                the erase's and the image's pacing waits, raw and inside the erase job
 //                         and the write job of an empty image, on COM2
 //   line JOB [ftdi] [old] JOB (blank, or an image path to write) on COM2 modelled
 //                         as a 1200-baud line - a 16550, or an FTDI adapter (ftdi)
@@ -91,7 +91,7 @@ double RawWaits(int nWaits) {
     HANDLE hEvent = CreateEventA(nullptr, FALSE, FALSE, "warten");
     Clock::time_point start = Clock::now();
     for (int i = 0; i < nWaits; ++i)
-        WaitForSingleObject(hEvent, 1);
+        WaitForSingleObject(hEvent, PACING_WAIT_MS);
     double us = MicrosecondsSince(start);
     CloseHandle(hEvent);
     return us;
@@ -142,8 +142,8 @@ int CBenchApp::RunWrite(bool bVisible) {
     const DWORD dwSize = GetFileSize(hFile, nullptr);
     CloseHandle(hFile);
 
-    // The 30 closing waits of the job, measured alone, are taken off its time.
-    const double pacingUs = RawWaits(30);
+    // The closing waits of the job, measured alone, are taken off its time.
+    const double pacingUs = RawWaits(IMAGE_WAITS);
     Clock::time_point start = Clock::now();
     BOOL bOk = link.Write(bar.Bar(), strImage.c_str());
     const double jobUs = MicrosecondsSince(start);
@@ -159,9 +159,9 @@ int CBenchApp::RunWrite(bool bVisible) {
 int CBenchApp::RunPacing() {
     int nBoxes = 0;
     ReportBoxes(nBoxes);
-    for (int nWaits : {250, 30})
-        std::printf("pacing waits=%d raw_us=%.0f floor_us=%d\n", nWaits, RawWaits(nWaits),
-                    nWaits * 1000);
+    for (int nWaits : {ERASE_WAITS, IMAGE_WAITS})
+        std::printf("pacing waits=%d raw_us=%.0f floor_us=%lu\n", nWaits, RawWaits(nWaits),
+                    nWaits * PACING_WAIT_MS * 1000ul);
 
     BenchBar bar(true);
     CDeviceLink link("COM2");
@@ -169,8 +169,8 @@ int CBenchApp::RunPacing() {
         return 1;
     Clock::time_point start = Clock::now();
     link.Erase(bar.Bar());
-    std::printf("pacing job=erase waits=250 job_us=%.0f floor_us=250000\n",
-                MicrosecondsSince(start));
+    std::printf("pacing job=erase waits=%d job_us=%.0f floor_us=%lu\n", ERASE_WAITS,
+                MicrosecondsSince(start), ERASE_WAITS * PACING_WAIT_MS * 1000ul);
     return nBoxes == 0 ? 0 : 1;
 }
 
@@ -192,14 +192,15 @@ int CBenchApp::RunLine(const std::string& strJob, bool bTcdrain, const std::stri
         return 1;
 
     const bool bBlank = strJob == "blank";
-    DWORD dwBytes = 3 + 2048;
+    DWORD dwBytes = FRAME_BYTES + FLASH_SIZE;
     double pacingUs = 0;
     if (!bBlank) {
         HANDLE hFile = CreateFileA(strJob.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                    OPEN_EXISTING, 0, nullptr);
-        dwBytes = 3 + GetFileSize(hFile, nullptr);
+        dwBytes = FRAME_BYTES + GetFileSize(hFile, nullptr);
         CloseHandle(hFile);
-        pacingUs = RawWaits(30); // the job's closing waits, measured alone, come off its time
+        pacingUs =
+            RawWaits(IMAGE_WAITS); // the job's closing waits, measured alone, come off its time
     }
     Clock::time_point start = Clock::now();
     const BOOL bOk = bBlank ? link.BlankTest(bar.Bar()) : link.Write(bar.Bar(), strJob.c_str());

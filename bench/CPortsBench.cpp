@@ -126,8 +126,8 @@ void CPortsBench::Advance(Stage stage) {
 }
 
 void CPortsBench::PrintPort(const Port& port) const {
-    const double blankLineUs = (3 + 2048) * 1e6 * 10 / 1200; // start, 8 data, stop bits
-    const double writeLineUs = (3 + m_dwImageBytes) * 1e6 * 10 / 1200;
+    const double blankLineUs = (FRAME_BYTES + FLASH_SIZE) * 1e6 * 10 / 1200; // start, 8 data, stop
+    const double writeLineUs = (FRAME_BYTES + m_dwImageBytes) * 1e6 * 10 / 1200;
     std::printf("port name=%s open=%d blank_us=%.0f blank_ratio=%.4f blank=%d write_us=%.0f "
                 "stream_us=%.0f write_ratio=%.4f write=%d\n",
                 port.strName.c_str(), port.bOpen ? 1 : 0, port.blankUs, port.blankUs / blankLineUs,

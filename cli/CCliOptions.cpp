@@ -6,7 +6,8 @@
 namespace {
 
 bool NeedsValue(const std::string& strName) {
-    return strName == "port" || strName == "write" || strName == "verify";
+    const size_t nJob = FindCliJob(strName);
+    return strName == "port" || (nJob < CLI_JOBS && kCliJobs[nJob].bImage);
 }
 
 } // namespace
@@ -20,8 +21,11 @@ std::string CliPortName(const std::string& strPort) {
 }
 
 bool CCliOptions::AnyJob() const {
-    return m_bTest || m_bErase || m_bBlank || !m_strWriteImage.empty() ||
-           !m_strVerifyImage.empty() || m_bLock;
+    for (const CCliJobRequest& job : m_jobs) {
+        if (job.bRequested)
+            return true;
+    }
+    return false;
 }
 
 bool CCliOptions::Fail(const std::string& strError) {
@@ -31,11 +35,11 @@ bool CCliOptions::Fail(const std::string& strError) {
 }
 
 bool CCliOptions::TakeFlag(const std::string& strName) {
-    bool* pFlag = strName == "test"      ? &m_bTest
-                  : strName == "erase"   ? &m_bErase
-                  : strName == "blank"   ? &m_bBlank
-                  : strName == "lock"    ? &m_bLock
-                  : strName == "yes"     ? &m_bYes
+    if (const size_t nJob = FindCliJob(strName); nJob < CLI_JOBS) {
+        m_jobs[nJob].bRequested = true;
+        return true;
+    }
+    bool* pFlag = strName == "yes"       ? &m_bYes
                   : strName == "quiet"   ? &m_bQuiet
                   : strName == "force"   ? &m_bForce
                   : strName == "help"    ? &m_bHelp
@@ -50,13 +54,11 @@ bool CCliOptions::TakeFlag(const std::string& strName) {
 bool CCliOptions::TakeValue(const std::string& strName, const std::string& strValue) {
     if (strValue.empty())
         return Fail("--" + strName + " braucht einen Wert, der nicht leer ist");
-    if (strName == "port") {
+    if (strName == "port")
         return TakePort(strValue);
-    } else if (strName == "write") {
-        m_strWriteImage = strValue;
-    } else {
-        m_strVerifyImage = strValue;
-    }
+    CCliJobRequest& job = m_jobs[FindCliJob(strName)];
+    job.bRequested = true;
+    job.strImage = strValue;
     return true;
 }
 

@@ -4,8 +4,17 @@
 // device: the same port twice, or two names of one device, is a usage error.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
+
+#include "cli/CliJobs.h"
+
+// What the options ask of a job.
+struct CCliJobRequest {
+    bool bRequested = false;
+    std::string strImage; // a job that takes an image: the image as the user named it
+};
 
 // A port of the run: as the user named it (for the texts) and as the link opens it.
 struct CCliPort {
@@ -20,12 +29,7 @@ public:
     bool AnyJob() const;
 
     std::vector<CCliPort> m_ports; // in the order given; without -p COM2, which opens everywhere
-    bool m_bTest = false;
-    bool m_bErase = false;
-    bool m_bBlank = false;
-    std::string m_strWriteImage;  // empty: no write
-    std::string m_strVerifyImage; // empty: no verify
-    bool m_bLock = false;
+    std::array<CCliJobRequest, CLI_JOBS> m_jobs; // each job of kCliJobs, in its order
     bool m_bYes = false;
     bool m_bQuiet = false;
     bool m_bForce = false;

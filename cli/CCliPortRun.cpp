@@ -9,48 +9,6 @@
 
 namespace {
 
-constexpr DWORD FRAME_BYTES = 3;
-constexpr DWORD TRANSFERTEST_BYTES = FRAME_BYTES + 255;
-constexpr DWORD BLANKTEST_BYTES = FRAME_BYTES + 2048;
-// After data byte p (counted from 0) the frame and p + 1 bytes are on the line.
-constexpr int AFTER_DATA_BYTE = FRAME_BYTES + 1;
-
-using JobCall = BOOL (*)(CDeviceLink& link, CProgressCtrl* pProgress, const CString& strImage);
-
-// The jobs in the panel's fixed order.
-struct JobKind {
-    const char* pszName;
-    JobCall pfnRun;
-    DWORD nFrameBytes; // the line bytes besides the image's: the frame and a fixed stream
-    // The line as the progress shows it (CConsoleJob): a job that only waits after its
-    // frame, and for a stream the bytes on the line besides the bar's position.
-    BOOL bWaits;
-    int nPosBytes;
-    const char* pszDone; // write and verify: the job as the summary names it (the panel's box)
-    bool bFoundOnDevice; // blank test and verify: what they found, the device shows
-};
-
-const JobKind kJobs[CCliPortRun::JOBS] = {
-    {"Übertragungstest",
-     [](CDeviceLink& l, CProgressCtrl* p, const CString&) { return l.TransferTest(p); },
-     TRANSFERTEST_BYTES, FALSE, 0, nullptr, false},
-    {"Löschen", [](CDeviceLink& l, CProgressCtrl* p, const CString&) { return l.Erase(p); },
-     FRAME_BYTES, TRUE, 0, nullptr, false},
-    {"Leer-Test", [](CDeviceLink& l, CProgressCtrl* p, const CString&) { return l.BlankTest(p); },
-     BLANKTEST_BYTES, FALSE, AFTER_DATA_BYTE, nullptr, true},
-    {"Schreiben", [](CDeviceLink& l, CProgressCtrl* p, const CString& s) { return l.Write(p, s); },
-     FRAME_BYTES, FALSE, AFTER_DATA_BYTE, "schreiben", false},
-    {"Vergleichen",
-     [](CDeviceLink& l, CProgressCtrl* p, const CString& s) { return l.Verify(p, s); }, FRAME_BYTES,
-     FALSE, AFTER_DATA_BYTE, "vergleichen", true},
-    {"Schreibschutz",
-     [](CDeviceLink& l, CProgressCtrl* p, const CString&) { return l.WriteLockBits(p); },
-     FRAME_BYTES, TRUE, 0, nullptr, false},
-};
-
-constexpr size_t WRITE_JOB = 3;
-constexpr size_t VERIFY_JOB = 4;
-
 // The bytes a second the port's line carries at its settings: a start bit, the data
 // bits, the parity bit, the stop bits; 0 when the settings cannot be read.
 double LineBytesPerSecond(HANDLE hPort) {
@@ -69,29 +27,15 @@ double LineBytesPerSecond(HANDLE hPort) {
 // A job of this port's run.
 struct CCliPortRun::Job {
     size_t nIndex;
-    const JobKind& kind;
+    const CliJob& kind;
     CConsoleJob plan;
-    const CCliImage* pImage; // write and verify: the image, named in the summary
+    const CCliImage* pImage; // a job that takes an image: the image, named in the summary
 };
 
-CCliPortRun::CCliPortRun(const CCliOptions& options, const CCliPort& port, const CCliImage& write,
-                         const CCliImage& verify, bool bSummaries)
-    : m_options(options), m_port(port), m_write(write), m_verify(verify),
+CCliPortRun::CCliPortRun(const CCliOptions& options, const CCliPort& port, const Images& images,
+                         bool bSummaries)
+    : m_options(options), m_port(port), m_images(images),
       m_bSummaries(bSummaries && !options.m_bQuiet) {}
-
-const char* CCliPortRun::JobName(size_t nJob) {
-    return kJobs[nJob].pszName;
-}
-
-bool CCliPortRun::Requested(const CCliOptions& options, size_t nJob) {
-    const bool requested[JOBS] = {options.m_bTest,
-                                  options.m_bErase,
-                                  options.m_bBlank,
-                                  !options.m_strWriteImage.empty(),
-                                  !options.m_strVerifyImage.empty(),
-                                  options.m_bLock};
-    return requested[nJob];
-}
 
 int CCliPortRun::Run() {
     const auto start = std::chrono::steady_clock::now();
@@ -112,18 +56,16 @@ int CCliPortRun::RunJobs() {
         const double dLineBytesPerSecond = LineBytesPerSecond(link.m_hPort);
         CProgressCtrl progress;
         progress.Attach(console.ProgressWindow());
-        for (size_t n = 0; n < JOBS; ++n) {
+        for (size_t n = 0; n < CLI_JOBS; ++n) {
             if (console.Stopped())
                 break;
-            if (!Requested(m_options, n))
+            if (!m_options.m_jobs[n].bRequested)
                 continue;
-            const JobKind& kind = kJobs[n];
-            const CCliImage* pImage = n == WRITE_JOB    ? &m_write
-                                      : n == VERIFY_JOB ? &m_verify
-                                                        : nullptr;
-            const DWORD nLineBytes = kind.nFrameBytes + (pImage ? pImage->nSize : 0);
+            const CliJob& kind = kCliJobs[n];
+            const CCliImage* pImage = kind.bImage ? &m_images[n] : nullptr;
+            const DWORD nLineBytes = kind.bar.nFixedBytes + (pImage ? pImage->nSize : 0);
             const Job job{n, kind,
-                          CConsoleJob{kind.pszName, nLineBytes, kind.bWaits, kind.nPosBytes,
+                          CConsoleJob{kind.pszName, nLineBytes, kind.bar.bWaits, kind.bar.nPosBytes,
                                       dLineBytesPerSecond},
                           pImage};
             if (!RunJob(link, progress, job))
@@ -148,7 +90,7 @@ bool CCliPortRun::RunJob(CDeviceLink& link, CProgressCtrl& progress, const Job& 
     if (console.Stopped())
         return false; // its line and its summary follow the stop's
     console.EndJob();
-    m_nRunning = JOBS;
+    m_nRunning = CLI_JOBS;
     m_nBytesSent += console.BytesSent();
     m_outcomes[job.nIndex] = bOk ? Outcome::Sent : Outcome::Failed;
     if (!bOk) {
@@ -173,7 +115,7 @@ void CCliPortRun::ImageSummary(const Job& job) {
     if (!m_bSummaries)
         return;
     const CCliImage& image = *job.pImage;
-    std::string strLine = std::string(job.kind.pszDone) + ": " + std::to_string(image.nSize) +
+    std::string strLine = std::string(job.kind.pszBox) + ": " + std::to_string(image.nSize) +
                           " Bytes aus " + image.strSource + " (" +
                           CImageReader::FormatName(image.eFormat);
     if (image.nSize != 0)
@@ -194,12 +136,12 @@ void CCliPortRun::Summary(const Job& job, const std::string& strOutcome) {
 int CCliPortRun::Stopped() {
     CConsole& console = CConsole::Get();
     console.EndJob(); // the stopped job's last line shows where it stood
-    if (m_nRunning < JOBS) {
+    if (m_nRunning < CLI_JOBS) {
         m_nBytesSent += console.BytesSent();
         m_outcomes[m_nRunning] = Outcome::Stopped;
         if (m_bSummaries)
-            console.WriteResult(std::string(kJobs[m_nRunning].pszName) + ": abgebrochen.");
-        m_nRunning = JOBS;
+            console.WriteResult(std::string(kCliJobs[m_nRunning].pszName) + ": abgebrochen.");
+        m_nRunning = CLI_JOBS;
     }
     if (console.StopReason() == ConsoleStop::Unanswered)
         return StatusCode(CliStatus::Unanswered);

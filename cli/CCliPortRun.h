@@ -1,20 +1,22 @@
 // One port's part of a run of korvanto-cli, on the thread that serves the port: the port
-// is opened, the requested jobs run in the panel's fixed order (transfer test, erase,
-// blank test, write, verify, lock bits), each through the same CDeviceLink job the panel
-// calls, and the port is closed. A failed job does not stop the next. Each job ends with
-// a summary line on stdout that says only what is known: the link is one-way, so bytes
-// are "gesendet", never "programmiert". What the run did stays for the run's table.
+// is opened, the requested jobs run in the order of kCliJobs (the panel's fixed order:
+// transfer test, erase, blank test, write, verify, lock bits), each through the same
+// CDeviceLink job the panel calls, and the port is closed. A failed job does not stop the next.
+// Each job ends with a summary line on stdout that says only what is known: the link is one-way, so
+// bytes are "gesendet", never "programmiert". What the run did stays for the run's table.
 //
 // The stop (Ctrl+C, the system's request to end, a notice nobody can answer) fails the
 // running job's next write, so that it ends on its own failure path; no later job runs,
 // and the link closes the port.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "cli/CCliImage.h"
 #include "cli/CCliOptions.h"
+#include "cli/CliJobs.h"
 #include "ui/console/CConsole.h"
 
 class CDeviceLink;
@@ -24,15 +26,12 @@ class CCliPortRun {
 public:
     // What became of a job on this port.
     enum class Outcome { NotRun, Sent, Failed, Stopped };
-    static constexpr size_t JOBS = 6;
+    using Images = std::array<CCliImage, CLI_JOBS>;
 
+    // images: for each job of kCliJobs that takes an image, the image it sends.
     // bSummaries: a summary line per job on stdout.
-    CCliPortRun(const CCliOptions& options, const CCliPort& port, const CCliImage& write,
-                const CCliImage& verify, bool bSummaries);
-
-    // The jobs' names in the fixed order ("Löschen") and whether the options ask for each.
-    static const char* JobName(size_t nJob);
-    static bool Requested(const CCliOptions& options, size_t nJob);
+    CCliPortRun(const CCliOptions& options, const CCliPort& port, const Images& images,
+                bool bSummaries);
 
     // Runs the port's jobs; its status (CliStatus, or 128 + a signal's number).
     int Run();
@@ -52,11 +51,10 @@ private:
 
     const CCliOptions& m_options;
     const CCliPort& m_port;
-    const CCliImage& m_write;
-    const CCliImage& m_verify;
+    const Images& m_images;
     bool m_bSummaries;
-    std::vector<Outcome> m_outcomes = std::vector<Outcome>(JOBS, Outcome::NotRun);
-    size_t m_nRunning = JOBS; // the job now running, JOBS for none
+    std::vector<Outcome> m_outcomes = std::vector<Outcome>(CLI_JOBS, Outcome::NotRun);
+    size_t m_nRunning = CLI_JOBS; // the job now running, CLI_JOBS for none
     DWORD m_nBytesSent = 0;
     double m_dSeconds = 0;
 };

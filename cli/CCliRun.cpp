@@ -5,7 +5,6 @@
 #include <iostream>
 #include <thread>
 
-#include "cli/CCliPortRun.h"
 #include "cli/CCliTable.h"
 #include "cli/CliStatus.h"
 #include "kernel/ConsoleApi.h"
@@ -41,12 +40,11 @@ const char* OutcomeText(CCliPortRun::Outcome eOutcome) {
 
 // A port's status in the table: the number and what it means.
 std::string StatusText(int nStatus) {
-    const char* pszMeaning = nStatus == StatusCode(CliStatus::Ok)          ? "ok"
-                             : nStatus == StatusCode(CliStatus::JobFailed) ? "Fehler"
-                             : nStatus == StatusCode(CliStatus::Port)      ? "Port nicht geöffnet"
-                             : nStatus == StatusCode(CliStatus::Unanswered)
-                                 ? "Hinweis unbeantwortet"
-                                 : "abgebrochen";
+    const char* pszMeaning = SIGNAL_STATUS_TABLE;
+    for (const CliStatusMeaning& meaning : kCliStatusMeanings) {
+        if (StatusCode(meaning.eStatus) == nStatus)
+            pszMeaning = meaning.pszTable;
+    }
     return std::to_string(nStatus) + " " + pszMeaning;
 }
 
@@ -70,8 +68,7 @@ int CCliRun::Run() {
     // With several ports on a terminal the table says what each job did.
     const bool bSummaries = names.size() == 1 || !ConsoleIsTerminal(1);
     for (const CCliPort& port : m_options.m_ports)
-        m_ports.push_back(
-            std::make_unique<CCliPortRun>(m_options, port, m_write, m_verify, bSummaries));
+        m_ports.push_back(std::make_unique<CCliPortRun>(m_options, port, m_images, bSummaries));
     const std::vector<int> statuses = RunPorts();
     if (m_ports.size() > 1 && !m_options.m_bQuiet)
         Table(statuses);
@@ -85,17 +82,16 @@ int CCliRun::Run() {
 
 bool CCliRun::PrepareImages() {
     CImageReader reader(m_options.m_bForce);
-    for (const auto& [pstrPath, pImage] :
-         {std::make_pair(&m_options.m_strWriteImage, &m_write),
-          std::make_pair(&m_options.m_strVerifyImage, &m_verify)}) {
-        if (pstrPath->empty())
+    for (size_t n = 0; n < CLI_JOBS; ++n) {
+        const std::string& strPath = m_options.m_jobs[n].strImage;
+        if (strPath.empty())
             continue;
-        if (!reader.Read(*pstrPath)) {
+        if (!reader.Read(strPath)) {
             Message(reader.m_strReason + NOTHING_SENT);
             return false;
         }
-        pImage->strSource = *pstrPath;
-        if (!PrepareImage(reader, *pImage))
+        m_images[n].strSource = strPath;
+        if (!PrepareImage(reader, m_images[n]))
             return false;
     }
     return true;
@@ -139,10 +135,10 @@ void CCliRun::Table(const std::vector<int>& statuses) const {
     CCliTable table;
     std::vector<size_t> jobs;
     std::vector<std::string> header = {"Port"};
-    for (size_t n = 0; n < CCliPortRun::JOBS; ++n) {
-        if (CCliPortRun::Requested(m_options, n)) {
+    for (size_t n = 0; n < CLI_JOBS; ++n) {
+        if (m_options.m_jobs[n].bRequested) {
             jobs.push_back(n);
-            header.push_back(CCliPortRun::JobName(n));
+            header.push_back(kCliJobs[n].pszName);
         }
     }
     for (const char* pszColumn : {"Bytes", "Zeit", "Status"})

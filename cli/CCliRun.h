@@ -13,10 +13,9 @@
 
 #include "cli/CCliImage.h"
 #include "cli/CCliOptions.h"
+#include "cli/CCliPortRun.h"
 #include "cli/CImageReader.h"
 #include "ui/console/CConsole.h"
-
-class CCliPortRun;
 
 class CCliRun {
 public:
@@ -37,6 +36,6 @@ private:
     int Stopped(ConsoleStop eStop, int nSignal) const;
 
     const CCliOptions& m_options;
-    CCliImage m_write, m_verify;
+    CCliPortRun::Images m_images; // of the jobs that take one
     std::vector<std::unique_ptr<CCliPortRun>> m_ports;
 };

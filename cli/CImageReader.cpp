@@ -4,11 +4,11 @@
 
 #include "cli/CRecordReader.h"
 #include "cli/CliTexts.h"
+#include "device/DeviceFacts.h"
 #include "device/SystemText.h"
 
 namespace {
 
-constexpr DWORD FLASH_SIZE = 2048;
 constexpr DWORD ADDRESS_SPACE = 0x10000; // the 8051's: no image is larger
 // Larger than any record file of a 64 KB image; a larger file is read no further than
 // its first bytes, which tell an ELF file.

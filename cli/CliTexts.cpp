@@ -1,9 +1,54 @@
 #include "cli/CliTexts.h"
 
+#include <csignal>
+
+#include "cli/CliJobs.h"
+#include "cli/CliStatus.h"
+#include "device/DeviceFacts.h"
 #include "kernel/PortName.h"
 #include "res/VersionInfo.h"
 
 namespace {
+
+// The column at which the help's words on an option begin.
+constexpr size_t HELP_COLUMN = 21;
+
+// strWords with each '\n' continued by a line indented to nIndent.
+std::string Continued(const std::string& strWords, size_t nIndent) {
+    std::string strText;
+    for (char c : strWords)
+        strText += c == '\n' ? "\n" + std::string(nIndent, ' ') : std::string(1, c);
+    return strText + "\n";
+}
+
+// "      --write DATEI  Schreiben: ...": the option, then its words from HELP_COLUMN on.
+std::string OptionHelp(const std::string& strOption, const std::string& strWords) {
+    std::string strLine = "      " + strOption;
+    strLine += std::string(strLine.size() < HELP_COLUMN ? HELP_COLUMN - strLine.size() : 1, ' ');
+    return strLine + Continued(strWords, HELP_COLUMN);
+}
+
+// The job's option as the help and the messages give it: "--write DATEI".
+std::string JobOption(const CliJob& job) {
+    return std::string("--") + job.pszOption + (job.bImage ? " DATEI" : "");
+}
+
+std::string JobsHelp() {
+    std::string strHelp = "Aktionen, immer in dieser Reihenfolge:\n";
+    for (const CliJob& job : kCliJobs)
+        strHelp += OptionHelp(JobOption(job), job.pszHelp);
+    return strHelp;
+}
+
+// "  0  jede verlangte Aktion ...", a status a line, its words continued below them.
+std::string StatusHelp() {
+    std::string strHelp = "Rückgabewert:\n";
+    for (const CliStatusMeaning& meaning : kCliStatusMeanings)
+        strHelp += "  " + std::to_string(StatusCode(meaning.eStatus)) + "  " +
+                   Continued(meaning.pszHelp, 6);
+    return strHelp + "  " + std::to_string(SIGNAL_STATUS_BASE + SIGINT) +
+           "  mit Strg+C abgebrochen; der Port ist wieder frei\n";
+}
 
 constexpr const char* SEVERAL_PORTS =
     "                     mehrfach: alle Ports zugleich, jeder mit allen Aktionen\n";
@@ -12,10 +57,12 @@ constexpr const char* SEVERAL_PORTS =
 // users its device file.
 std::string PortHelp() {
     if (SystemPortNaming() == PortNaming::Windows)
-        return "  -p, --port PORT    COM1 bis COM256 in beliebiger Schreibweise (COM7, com12)\n"
+        return "  -p, --port PORT    COM1 bis COM" + std::to_string(MAX_COM_PORT) +
+               " in beliebiger Schreibweise (COM7, com12)\n"
                "                     oder der Gerätepfad \\\\.\\COM7; ohne: COM2\n" +
                std::string(SEVERAL_PORTS);
-    return "  -p, --port PORT    COM1 bis COM256 (wie im Bedienfeld: KORVANTO_COMn nennt das\n"
+    return "  -p, --port PORT    COM1 bis COM" + std::to_string(MAX_COM_PORT) +
+           " (wie im Bedienfeld: KORVANTO_COMn nennt das\n"
            "                     Gerät, sonst /dev/ttyS<n-1>) oder ein Gerätepfad wie\n"
            "                     /dev/ttyUSB0; ohne: COM2\n" +
            std::string(SEVERAL_PORTS);
@@ -42,19 +89,13 @@ std::string CliHelpText() {
            "Steuert das Programmiergerät für den 89C2051 an einer seriellen Schnittstelle\n"
            "(1200 Baud, 8N1, nur in Richtung Gerät) ohne Bedienfeld.\n"
            "\n" +
-           PortHelp() +
-           "Aktionen, immer in dieser Reihenfolge:\n"
-           "      --test         Übertragungstest\n"
-           "      --erase        Löschen\n"
-           "      --blank        Leer-Test\n"
-           "      --write DATEI  Schreiben: DATEI ist ein rohes Abbild (.bin), Intel HEX\n"
-           "                     (.hex, .ihx) oder S-Records (.s19, .s28, .s37, .srec)\n"
-           "      --verify DATEI Vergleichen mit DATEI\n"
-           "      --lock         Schreibschutz (Lock-Bits; braucht den Adaptersockel)\n"
+           PortHelp() + JobsHelp() +
            "Weiter:\n"
            "      --yes          den Hinweis vor dem Schreibschutz ohne Rückfrage bestätigen\n"
            "  -q, --quiet        keine Fortschritts- und Ergebniszeilen, nur Meldungen\n"
-           "      --force        auch ein leeres oder mehr als 2048 Bytes großes Abbild senden\n"
+           "      --force        auch ein leeres oder mehr als " +
+           std::to_string(FLASH_SIZE) +
+           " Bytes großes Abbild senden\n"
            "                     (höchstens 65536 Bytes)\n"
            "  -h, --help         diese Hilfe\n"
            "      --version      Version und Datum\n"
@@ -63,19 +104,18 @@ std::string CliHelpText() {
            "gesendet wird das Abbild ab Adresse 0, Lücken mit 0xFF gefüllt. Eine\n"
            "fehlerhafte Datei wird mit ihrer Zeile abgelehnt, eine ELF-Datei mit dem Befehl\n"
            "zum Umwandeln. Jede andere Datei geht als rohe Bytes hinaus.\n"
-           "\n"
-           "Rückgabewert:\n"
-           "  0  jede verlangte Aktion wurde ausgeführt und gesendet\n"
-           "  1  eine Aktion meldete einen Fehler; die folgenden liefen trotzdem\n"
-           "  2  Aufruf falsch; nichts wurde geöffnet oder gesendet\n"
-           "  3  der Port ließ sich nicht öffnen oder einstellen\n"
-           "  4  ein Abbild wurde abgelehnt; nichts wurde geöffnet oder gesendet\n"
-           "  5  der Hinweis vor dem Schreibschutz ließ sich nicht beantworten\n"
-           "      (kein Terminal und kein --yes); der Schreibschutz wurde nicht gesendet\n"
-           "  130  mit Strg+C abgebrochen; der Port ist wieder frei\n"
+           "\n" +
+           StatusHelp() +
            "Mit mehreren Ports: 0, wenn an jedem Port jede Aktion ausgeführt wurde, sonst\n"
            "der höchste Wert eines Ports; die Tabelle am Ende nennt jeden Port.\n" +
            Examples();
+}
+
+std::string CliJobOptions() {
+    std::string strList;
+    for (size_t n = 0; n < CLI_JOBS; ++n)
+        strList += (n == 0 ? "" : n + 1 < CLI_JOBS ? ", " : " oder ") + JobOption(kCliJobs[n]);
+    return strList;
 }
 
 std::string CliVersionText() {

@@ -35,7 +35,6 @@ int main(int argc, char** argv) {
         return StatusCode(CliStatus::Ok);
     }
     if (!options.AnyJob())
-        return UsageError("keine Aktion angegeben: --test, --erase, --blank, --write DATEI, "
-                          "--verify DATEI oder --lock");
+        return UsageError("keine Aktion angegeben: " + CliJobOptions());
     return CCliRun(options).Run();
 }

@@ -10,14 +10,11 @@
 
 namespace {
 
-constexpr BYTE LEAD_1 = 0xEB;
-constexpr BYTE LEAD_2 = 0x98;
-
-constexpr int ERASE_WAITS = 250;
-constexpr int LOCKBITS_WAITS = 250;
-constexpr int IMAGE_WAITS = 30;
-constexpr int TRANSFERTEST_RANGE = 259;
-constexpr int BLANKTEST_SIZE = 2048;
+// The transfer test's bar: position 3 after the frame, b + 3 after data byte b; one past
+// the last position.
+constexpr int TRANSFERTEST_RANGE = FRAME_BYTES + TRANSFERTEST_BYTES + 1;
+// The blank test compares the whole flash with 0xFF.
+constexpr int BLANKTEST_SIZE = FLASH_SIZE;
 
 // A settings record that holds nothing of the port: binary, no flow control.
 DCB BinaryRecord() {
@@ -36,7 +33,7 @@ HANDLE CreatePacingEvent() {
 void Pace(int nWaits) {
     HANDLE hEvent = CreatePacingEvent();
     for (int i = 0; i < nWaits; ++i)
-        WaitForSingleObject(hEvent, 1);
+        WaitForSingleObject(hEvent, PACING_WAIT_MS);
     CloseHandle(hEvent);
 }
 
@@ -45,7 +42,7 @@ void PaceShown(CProgressCtrl* pProgress, int nWaits) {
     HANDLE hEvent = CreatePacingEvent();
     pProgress->SetRange(0, static_cast<short>(nWaits));
     for (int i = 0; i < nWaits; ++i) {
-        WaitForSingleObject(hEvent, 1);
+        WaitForSingleObject(hEvent, PACING_WAIT_MS);
         pProgress->SetPos(i);
     }
     CloseHandle(hEvent);
@@ -97,7 +94,7 @@ CDeviceLink::~CDeviceLink() {
 }
 
 BOOL CDeviceLink::SendCommand(BYTE code) {
-    BYTE frame[3] = {LEAD_1, LEAD_2, code};
+    BYTE frame[FRAME_BYTES] = {LEAD_BYTE_1, LEAD_BYTE_2, code};
     DWORD dwWritten = 0;
     if (WriteFile(m_hPort, frame, sizeof frame, &dwWritten, nullptr))
         return TRUE;
@@ -124,12 +121,12 @@ void CDeviceLink::FatalError(CString strMessage) {
 BOOL CDeviceLink::TransferTest(CProgressCtrl* pProgress) {
     pProgress->SetRange(0, TRANSFERTEST_RANGE);
     BOOL bOk = SendCommand(CMD_TRANSFERTEST);
-    pProgress->SetPos(3);
+    pProgress->SetPos(FRAME_BYTES);
     if (!bOk)
         return FALSE;
-    for (int b = 1; b <= 255; ++b) {
+    for (int b = 1; b <= TRANSFERTEST_BYTES; ++b) {
         bOk = SendByte(static_cast<BYTE>(b));
-        pProgress->SetPos(b + 3);
+        pProgress->SetPos(b + FRAME_BYTES);
         if (!bOk)
             break;
     }

@@ -5,17 +5,11 @@
 // nothing is ever read from the device.
 #pragma once
 
+#include "device/DeviceFacts.h"
 #include "kernel/CString.h"
 #include "kernel/WinTypes.h"
 
 class CProgressCtrl;
-
-// Byte 2 of a command frame 0xEB 0x98 code.
-constexpr BYTE CMD_TRANSFERTEST = 0x80;
-constexpr BYTE CMD_ERASE = 0x12;
-constexpr BYTE CMD_VERIFY = 0x08;
-constexpr BYTE CMD_WRITE = 0x04;
-constexpr BYTE CMD_LOCKBITS = 0xE0;
 
 // Send modes of SendImage; any value other than MODE_WRITE verifies.
 constexpr int MODE_WRITE = 10;
@@ -23,8 +17,9 @@ constexpr int MODE_VERIFY = 20;
 
 class CDeviceLink {
 public:
-    // Opens strPort ("COM1" ... "COM4") exclusively and applies the line settings;
-    // every failure is reported here, m_bOpen tells whether the link is ready.
+    // Opens the port strPort exclusively and applies the line settings; every failure is
+    // reported here, m_bOpen tells whether the link is ready. The panel names COM1 to
+    // COM4; korvanto-cli COM1 to COM256 or a device's path (kernel/PortName.h).
     CDeviceLink(CString strPort);
     // Closes the port if it was opened.
     ~CDeviceLink();
@@ -32,7 +27,7 @@ public:
     CDeviceLink(const CDeviceLink&) = delete;
     CDeviceLink& operator=(const CDeviceLink&) = delete;
 
-    // One write of 0xEB 0x98 code; 1 when the system took the three bytes.
+    // One write of the frame LEAD_BYTE_1 LEAD_BYTE_2 code; 1 when the system took it.
     BOOL SendCommand(BYTE code);
     // One write of the byte b alone; 1 when the system took it.
     BOOL SendByte(BYTE b);

@@ -1,5 +1,5 @@
 // Fuzz target: the reading of Intel HEX and S-record files (korvanto-cli's images) on
-// arbitrary file contents, with the flash's limit (2048) and the forced one (0x10000).
+// arbitrary file contents, with the flash's limit (FLASH_SIZE) and the forced one (0x10000).
 //
 // For each input, both kinds are read whatever the content holds, and what it was
 // recognised as is read once more. Invariants:
@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "cli/CRecordReader.h"
+#include "device/DeviceFacts.h"
 
 namespace {
 
-constexpr std::uint32_t FLASH = 2048;
+constexpr std::uint32_t FLASH = FLASH_SIZE;
 constexpr std::uint32_t ADDRESS_SPACE = 0x10000;
 
 void Check(bool ok, const char* what, const std::string& fault = std::string()) {

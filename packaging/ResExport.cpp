@@ -2,7 +2,10 @@
 // expects, at build time, so that the icon and the version data have one source.
 //
 //   korvanto-resexport icon SIZE OUT.png      the SIZE x SIZE image of IDI_APPICON as PNG
-//   korvanto-resexport fill IN OUT            IN with every @Key@ replaced by the version
+//   korvanto-resexport fill IN OUT [KEY=VALUE]...
+//                                             IN with every @Key@ replaced by the value
+//                                             given for it here (the build's, such as
+//                                             the flash size), else by the version
 //                                             string Key; @ReleaseDate@ is FileVersion
 //                                             ("dd.mm.yy") as an ISO date, @Version@ the
 //                                             fixed file version the programs tell
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,7 +170,14 @@ std::string EscapeXml(const std::string& text) {
     return out;
 }
 
-bool LookUp(const std::string& key, std::string& value) {
+// The values given on the command line, by key.
+using Given = std::map<std::string, std::string>;
+
+bool LookUp(const Given& given, const std::string& key, std::string& value) {
+    if (const auto it = given.find(key); it != given.end()) {
+        value = it->second;
+        return true;
+    }
     if (key == "Version") {
         const WORD* v = GetVersionInfo().fixed.wFileVersion;
         value = std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) +
@@ -185,7 +196,7 @@ bool LookUp(const std::string& key, std::string& value) {
     return true;
 }
 
-int Fill(const std::string& inPath, const std::string& outPath) {
+int Fill(const std::string& inPath, const std::string& outPath, const Given& given) {
     std::ifstream in(inPath, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "korvanto-resexport: cannot read %s\n", inPath.c_str());
@@ -205,8 +216,8 @@ int Fill(const std::string& inPath, const std::string& outPath) {
             break;
         }
         std::string key = text.substr(at + 1, end - at - 1), value;
-        if (!LookUp(key, value)) {
-            std::fprintf(stderr, "korvanto-resexport: %s: no version value @%s@\n", inPath.c_str(),
+        if (!LookUp(given, key, value)) {
+            std::fprintf(stderr, "korvanto-resexport: %s: no value for @%s@\n", inPath.c_str(),
                          key.c_str());
             return 1;
         }
@@ -220,14 +231,27 @@ int Fill(const std::string& inPath, const std::string& outPath) {
     return 0;
 }
 
+int Usage() {
+    std::fprintf(stderr, "usage: korvanto-resexport icon SIZE OUT.png\n"
+                         "       korvanto-resexport fill IN OUT [KEY=VALUE]...\n");
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "icon")
         return ExportIcon(std::atoi(argv[2]), argv[3]);
-    if (argc == 4 && std::string(argv[1]) == "fill")
-        return Fill(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: korvanto-resexport icon SIZE OUT.png\n"
-                         "       korvanto-resexport fill IN OUT\n");
-    return 2;
+    if (argc >= 4 && std::string(argv[1]) == "fill") {
+        Given given;
+        for (int i = 4; i < argc; ++i) {
+            const std::string strPair = argv[i];
+            const size_t nEquals = strPair.find('=');
+            if (nEquals == std::string::npos || nEquals == 0)
+                return Usage();
+            given[strPair.substr(0, nEquals)] = strPair.substr(nEquals + 1);
+        }
+        return Fill(argv[2], argv[3], given);
+    }
+    return Usage();
 }

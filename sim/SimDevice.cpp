@@ -5,21 +5,10 @@
 
 namespace {
 
-constexpr std::uint8_t kLead1 = 0xEB;
-constexpr std::uint8_t kLead2 = 0x98;
-constexpr std::uint8_t kCodeTransferTest = 0x80;
-constexpr std::uint8_t kCodeErase = 0x12;
-constexpr std::uint8_t kCodeVerify = 0x08;
-constexpr std::uint8_t kCodeWrite = 0x04;
-constexpr std::uint8_t kCodeLockBits = 0xE0;
-
-constexpr int kEraseNeedMs = 250;
-constexpr int kLockNeedMs = 250;
-constexpr int kImageNeedMs = 30;
-
 bool KnownCode(std::uint8_t code) {
-    return code == kCodeTransferTest || code == kCodeErase || code == kCodeVerify ||
-           code == kCodeWrite || code == kCodeLockBits;
+    return code == SimDevice::kCodeTransferTest || code == SimDevice::kCodeErase ||
+           code == SimDevice::kCodeVerify || code == SimDevice::kCodeWrite ||
+           code == SimDevice::kCodeLockBits;
 }
 
 std::string Format(const char* fmt, long a, unsigned b, unsigned c) {
@@ -69,8 +58,8 @@ void SimDevice::Tick(double nowMs) {
 // What is due at the deadline.
 void SimDevice::Step() {
     if (m_state == State::Stream) {
-        if (!m_bQuiet)
-            m_bQuiet = true; // a pause: the stream may have ended
+        if (!m_bPaused)
+            m_bPaused = true; // a pause: the stream may have ended
         else if (m_nResume > 0)
             Resume(m_resumeAtMs); // what came after the pause started no frame
         else
@@ -87,7 +76,7 @@ void SimDevice::Step() {
 }
 
 double SimDevice::NextDeadline() const {
-    if (m_state == State::Stream && m_bQuiet && m_nResume == 0)
+    if (m_state == State::Stream && m_bPaused && m_nResume == 0)
         return m_lastByteMs + m_options.streamSettleMs;
     if (m_state == State::Stream || m_nLead > 0 || m_nStray > 0)
         return m_lastByteMs + m_options.streamGapMs;
@@ -173,7 +162,7 @@ void SimDevice::StartStream(Kind kind, std::uint8_t code, double nowMs) {
     m_bRefused = m_bLocked && kind != Kind::TransferTest;
     m_badAddr = -1;
     m_nOverflowLead = 0;
-    m_bQuiet = false;
+    m_bPaused = false;
     m_nResume = 0;
     m_lastDataMs = nowMs;
     m_streamStartMs = nowMs;
@@ -182,7 +171,7 @@ void SimDevice::StartStream(Kind kind, std::uint8_t code, double nowMs) {
 }
 
 void SimDevice::FeedStream(std::uint8_t b, double nowMs) {
-    if (m_bQuiet)
+    if (m_bPaused)
         FeedAfterGap(b, nowMs);
     else
         FeedData(b, nowMs);
@@ -213,7 +202,7 @@ void SimDevice::FeedAfterGap(std::uint8_t b, double nowMs) {
         return;
     if (m_nResume == 3 && KnownCode(b)) {
         m_nResume = 0;
-        m_bQuiet = false;
+        m_bPaused = false;
         EndStream();
         if (m_bPause)
             EndPause(nowMs, nullptr);
@@ -228,10 +217,10 @@ void SimDevice::Resume(double atMs) {
     const char* name = StreamName();
     m_sink(std::string("GAP in=") + name + " data=" + std::to_string(m_nData) +
            " ms=" + std::to_string(static_cast<long>(m_resumeAtMs - m_lastDataMs)));
-    m_bQuiet = false;
+    m_bPaused = false;
     int n = m_nResume;
     m_nResume = 0;
-    std::uint8_t held[3] = {m_resume[0], m_resume[1], m_resume[2]};
+    std::uint8_t held[kFrameSize] = {m_resume[0], m_resume[1], m_resume[2]};
     for (int i = 0; i < n; ++i) {
         if (m_state == State::Stream)
             FeedData(held[i], atMs);

@@ -15,8 +15,23 @@
 
 class SimDevice {
 public:
-    static constexpr int kFlashSize = 2048;
+    // What the device knows of the program's stream: its own copy, since the simulator
+    // never includes the program's code (a test holds it beside the program's).
+    // A command frame: two lead bytes and a code.
+    static constexpr std::uint8_t kLead1 = 0xEB;
+    static constexpr std::uint8_t kLead2 = 0x98;
+    static constexpr int kFrameSize = 3;
+    static constexpr std::uint8_t kCodeTransferTest = 0x80;
+    static constexpr std::uint8_t kCodeErase = 0x12;
+    static constexpr std::uint8_t kCodeVerify = 0x08;
+    static constexpr std::uint8_t kCodeWrite = 0x04;
+    static constexpr std::uint8_t kCodeLockBits = 0xE0;
+    // The pauses it needs after a command.
+    static constexpr int kEraseNeedMs = 250;
+    static constexpr int kLockNeedMs = 250;
+    static constexpr int kImageNeedMs = 30;
     static constexpr int kTransferTestSize = 255;
+    static constexpr int kFlashSize = 2048;
 
     struct Options {
         // A data stream of write or verify has no length on the wire: it ends at
@@ -113,9 +128,9 @@ private:
     std::uint8_t m_badHave = 0;
     std::uint8_t m_badSent = 0;
     int m_nOverflowLead = 0;
-    // After a pause in the stream: the bytes that may start the next frame.
-    bool m_bQuiet = false;
-    std::uint8_t m_resume[3] = {};
+    // A pause in the stream was seen; the bytes after it that may start the next frame.
+    bool m_bPaused = false;
+    std::uint8_t m_resume[kFrameSize] = {};
     int m_nResume = 0;
     double m_resumeAtMs = 0.0;
     double m_lastDataMs = 0.0;

@@ -37,7 +37,8 @@ bool LoadSimFlash(const std::string& path, SimFlash& flash) {
     if (!ReadFileBytes(path, image))
         return false;
     // Programming an erased flash with the image gives exactly that content.
-    std::vector<std::uint8_t> stream = {0xEB, 0x98, 0x04};
+    std::vector<std::uint8_t> stream = {SimDevice::kLead1, SimDevice::kLead2,
+                                        SimDevice::kCodeWrite};
     stream.insert(stream.end(), image.begin(), image.end());
     SimDevice loader({}, [](const std::string&) {});
     loader.Feed(stream.data(), stream.size(), 0.0);

@@ -28,7 +28,7 @@ enum class Port {
 
 enum class Image { None, Good, Missing, EmptyPath, Directory, Fifo, Unreadable, Pattern100 };
 
-enum class JobKind { None, TransferTest, BlankTest, Write, Verify };
+enum class FaultJob { None, TransferTest, BlankTest, Write, Verify };
 
 struct Fault {
     KernelFault op;
@@ -43,22 +43,81 @@ struct Report {
 
 struct FaultRow {
     const char* name;
-    Port port;
+    Port port = Port::Pty;
     std::vector<Fault> openFaults; // injected before the link opens
-    bool bReady;                   // m_bOpen after opening
-    JobKind job;
-    Image image;
+    bool bReady = true;            // m_bOpen after opening
+    FaultJob job = FaultJob::None;
+    Image image = Image::None;
     std::vector<Fault> jobFaults; // injected just before the job
     std::vector<Fault> endFaults; // injected just before the link ends
-    int nHangUpAt;                // the peer hangs up once this position is set (-1: never)
-    int nTruncateAt;              // the image shrinks to nTruncateAt + 1 bytes there (-1: never)
-    BOOL bResult;                 // what the job returns
+    int nHangUpAt = -1;           // the peer hangs up once this position is set (-1: never)
+    int nTruncateAt = -1;         // the image shrinks to nTruncateAt + 1 bytes there (-1: never)
+    BOOL bResult = FALSE;         // what the job returns
     Bytes wire;
     std::vector<Report> reports;
 };
 void PrintTo(const FaultRow& r, std::ostream* os) {
     *os << r.name;
 }
+
+// A row by its named parts; what a row does not name is the plain case: a free
+// pseudo-terminal, the link ready, no job, nothing injected, nothing on the line, no
+// report, the job (if any) returning FALSE.
+class Row {
+public:
+    explicit Row(const char* name) { m_row.name = name; }
+    operator FaultRow() const { return m_row; }
+
+    Row& On(Port port) {
+        m_row.port = port;
+        return *this;
+    }
+    Row& OpenFails(KernelFault op, DWORD dwError) {
+        m_row.openFaults.push_back({op, dwError, 1});
+        return *this;
+    }
+    Row& NotReady() {
+        m_row.bReady = false;
+        return *this;
+    }
+    Row& Runs(FaultJob job, Image image = Image::None) {
+        m_row.job = job;
+        m_row.image = image;
+        return *this;
+    }
+    // The nCall-th call of op from the job's start on fails.
+    Row& JobCallFails(KernelFault op, DWORD dwError, int nCall) {
+        m_row.jobFaults.push_back({op, dwError, nCall});
+        return *this;
+    }
+    Row& EndFails(KernelFault op, DWORD dwError) {
+        m_row.endFaults.push_back({op, dwError, 1});
+        return *this;
+    }
+    Row& PeerHangsUpAt(int nPos) {
+        m_row.nHangUpAt = nPos;
+        return *this;
+    }
+    Row& ImageShrinksAt(int nPos) {
+        m_row.nTruncateAt = nPos;
+        return *this;
+    }
+    Row& Succeeds() {
+        m_row.bResult = TRUE;
+        return *this;
+    }
+    Row& Line(const Bytes& wire) {
+        m_row.wire = wire;
+        return *this;
+    }
+    Row& Reports(const char* message, DWORD dwError) {
+        m_row.reports.push_back({message, dwError});
+        return *this;
+    }
+
+private:
+    FaultRow m_row;
+};
 
 // Bytes a raw line must pass unaltered: line feed, carriage return, XON, XOFF, ^C.
 const Bytes kImage5 = {0x0A, 0x0D, 0x11, 0x13, 0x03};
@@ -73,249 +132,80 @@ Bytes First(const Bytes& b, std::size_t n) {
     return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-const std::vector<Fault> kNone;
+const Bytes kTransfer = Frame(0x80) + Rising(1, 255);
 
 std::vector<FaultRow> Rows() {
-    const auto none = JobKind::None;
-    const auto noImage = Image::None;
     return {
         // On the way to the port.
-        {"PortMissing",
-         Port::Missing,
-         kNone,
-         false,
-         none,
-         noImage,
-         kNone,
-         kNone,
-         -1,
-         -1,
-         FALSE,
-         {},
-         {{kOpenFailed, ENOENT}}},
-        {"PortBusy",
-         Port::Busy,
-         kNone,
-         false,
-         none,
-         noImage,
-         kNone,
-         kNone,
-         -1,
-         -1,
-         FALSE,
-         {},
-         {{kOpenFailed, EBUSY}}},
-        {"PortAccessDenied",
-         Port::Pty,
-         {{KernelFault::CreateFile, EACCES, 1}},
-         false,
-         none,
-         noImage,
-         kNone,
-         kNone,
-         -1,
-         -1,
-         FALSE,
-         {},
-         {{kOpenFailed, EACCES}}},
-        {"PortNoTerminal",
-         Port::NoTerminal,
-         kNone,
-         false,
-         none,
-         noImage,
-         kNone,
-         kNone,
-         -1,
-         -1,
-         FALSE,
-         {},
-         {{kStateUnread, ENOTTY}, {kStateUnchanged, ENOTTY}}},
-        {"SettingsUnreadable",
-         Port::Pty,
-         {{KernelFault::GetCommState, EIO, 1}},
-         true,
-         JobKind::TransferTest,
-         noImage,
-         kNone,
-         kNone,
-         -1,
-         -1,
-         TRUE,
-         Frame(0x80) + Rising(1, 255),
-         {{kStateUnread, EIO}}},
-        {"SettingsNotApplied",
-         Port::Pty,
-         {{KernelFault::SetCommState, EIO, 1}},
-         false,
-         none,
-         noImage,
-         kNone,
-         kNone,
-         -1,
-         -1,
-         FALSE,
-         {},
-         {{kStateUnchanged, EIO}}},
-        {"CloseFails",
-         Port::Pty,
-         kNone,
-         true,
-         JobKind::TransferTest,
-         noImage,
-         kNone,
-         {{KernelFault::CloseHandle, EIO, 1}},
-         -1,
-         -1,
-         TRUE,
-         Frame(0x80) + Rising(1, 255),
-         {{kCloseFailed, EIO}}},
+        Row("PortMissing").On(Port::Missing).NotReady().Reports(kOpenFailed, ENOENT),
+        Row("PortBusy").On(Port::Busy).NotReady().Reports(kOpenFailed, EBUSY),
+        Row("PortAccessDenied")
+            .OpenFails(KernelFault::CreateFile, EACCES)
+            .NotReady()
+            .Reports(kOpenFailed, EACCES),
+        Row("PortNoTerminal")
+            .On(Port::NoTerminal)
+            .NotReady()
+            .Reports(kStateUnread, ENOTTY)
+            .Reports(kStateUnchanged, ENOTTY),
+        Row("SettingsUnreadable")
+            .OpenFails(KernelFault::GetCommState, EIO)
+            .Runs(FaultJob::TransferTest)
+            .Succeeds()
+            .Line(kTransfer)
+            .Reports(kStateUnread, EIO),
+        Row("SettingsNotApplied")
+            .OpenFails(KernelFault::SetCommState, EIO)
+            .NotReady()
+            .Reports(kStateUnchanged, EIO),
+        Row("CloseFails")
+            .Runs(FaultJob::TransferTest)
+            .EndFails(KernelFault::CloseHandle, EIO)
+            .Succeeds()
+            .Line(kTransfer)
+            .Reports(kCloseFailed, EIO),
         // On the line.
-        {"FrameWriteFails",
-         Port::Pty,
-         kNone,
-         true,
-         JobKind::Write,
-         Image::Good,
-         {{KernelFault::WriteFile, EIO, 1}},
-         kNone,
-         -1,
-         -1,
-         FALSE,
-         {},
-         {{kFrameFailed, EIO}}},
-        {"ByteWriteFailsMidStream",
-         Port::Pty,
-         kNone,
-         true,
-         JobKind::BlankTest,
-         noImage,
-         {{KernelFault::WriteFile, EIO, 4}},
-         kNone,
-         -1,
-         -1,
-         FALSE,
-         Frame(0x08) + Fill(2, 0xFF),
-         {{kByteFailed, EIO}}},
-        {"ImageByteWriteFails",
-         Port::Pty,
-         kNone,
-         true,
-         JobKind::Write,
-         Image::Good,
-         {{KernelFault::WriteFile, EIO, 3}},
-         kNone,
-         -1,
-         -1,
-         FALSE,
-         Frame(0x04) + Bytes{0x0A},
-         {{kByteFailed, EIO}}},
-        {"PeerHangsUp",
-         Port::Pty,
-         kNone,
-         true,
-         JobKind::BlankTest,
-         noImage,
-         kNone,
-         kNone,
-         100,
-         -1,
-         FALSE,
-         Frame(0x08) + Fill(101, 0xFF),
-         {{kByteFailed, EIO}}},
+        Row("FrameWriteFails")
+            .Runs(FaultJob::Write, Image::Good)
+            .JobCallFails(KernelFault::WriteFile, EIO, 1)
+            .Reports(kFrameFailed, EIO),
+        Row("ByteWriteFailsMidStream")
+            .Runs(FaultJob::BlankTest)
+            .JobCallFails(KernelFault::WriteFile, EIO, 4)
+            .Line(Frame(0x08) + Fill(2, 0xFF))
+            .Reports(kByteFailed, EIO),
+        Row("ImageByteWriteFails")
+            .Runs(FaultJob::Write, Image::Good)
+            .JobCallFails(KernelFault::WriteFile, EIO, 3)
+            .Line(Frame(0x04) + Bytes{0x0A})
+            .Reports(kByteFailed, EIO),
+        Row("PeerHangsUp")
+            .Runs(FaultJob::BlankTest)
+            .PeerHangsUpAt(100)
+            .Line(Frame(0x08) + Fill(101, 0xFF))
+            .Reports(kByteFailed, EIO),
         // On the way to the image.
-        {"ImageMissing",
-         Port::Pty,
-         kNone,
-         true,
-         JobKind::Write,
-         Image::Missing,
-         kNone,
-         kNone,
-         -1,
-         -1,
-         FALSE,
-         {},
-         {{kImageUnopened, ENOENT}}},
-        {"ImageEmptyPath",
-         Port::Pty,
-         kNone,
-         true,
-         JobKind::Verify,
-         Image::EmptyPath,
-         kNone,
-         kNone,
-         -1,
-         -1,
-         FALSE,
-         {},
-         {{kImageUnopened, ENOENT}}},
-        {"ImageIsDirectory",
-         Port::Pty,
-         kNone,
-         true,
-         JobKind::Write,
-         Image::Directory,
-         kNone,
-         kNone,
-         -1,
-         -1,
-         FALSE,
-         {},
-         {{kImageUnopened, EISDIR}}},
-        {"ImageIsFifo",
-         Port::Pty,
-         kNone,
-         true,
-         JobKind::Write,
-         Image::Fifo,
-         kNone,
-         kNone,
-         -1,
-         -1,
-         FALSE,
-         {},
-         {{kImageUnopened, ENXIO}}},
-        {"ImageUnreadable",
-         Port::Pty,
-         kNone,
-         true,
-         JobKind::Verify,
-         Image::Unreadable,
-         kNone,
-         kNone,
-         -1,
-         -1,
-         FALSE,
-         {},
-         {{kImageUnopened, EACCES}}},
-        {"ImageReadFails",
-         Port::Pty,
-         kNone,
-         true,
-         JobKind::Verify,
-         Image::Good,
-         {{KernelFault::ReadFile, EIO, 3}},
-         kNone,
-         -1,
-         -1,
-         FALSE,
-         Frame(0x08) + First(kImage5, 2),
-         {{kImageUnread, EIO}}},
-        {"ImageShrinksWhileSent",
-         Port::Pty,
-         kNone,
-         true,
-         JobKind::Write,
-         Image::Pattern100,
-         kNone,
-         kNone,
-         -1,
-         49,
-         FALSE,
-         Frame(0x04) + First(Pattern100(), 50),
-         {{kImageUnread, ERROR_HANDLE_EOF}}},
+        Row("ImageMissing").Runs(FaultJob::Write, Image::Missing).Reports(kImageUnopened, ENOENT),
+        Row("ImageEmptyPath")
+            .Runs(FaultJob::Verify, Image::EmptyPath)
+            .Reports(kImageUnopened, ENOENT),
+        Row("ImageIsDirectory")
+            .Runs(FaultJob::Write, Image::Directory)
+            .Reports(kImageUnopened, EISDIR),
+        Row("ImageIsFifo").Runs(FaultJob::Write, Image::Fifo).Reports(kImageUnopened, ENXIO),
+        Row("ImageUnreadable")
+            .Runs(FaultJob::Verify, Image::Unreadable)
+            .Reports(kImageUnopened, EACCES),
+        Row("ImageReadFails")
+            .Runs(FaultJob::Verify, Image::Good)
+            .JobCallFails(KernelFault::ReadFile, EIO, 3)
+            .Line(Frame(0x08) + First(kImage5, 2))
+            .Reports(kImageUnread, EIO),
+        Row("ImageShrinksWhileSent")
+            .Runs(FaultJob::Write, Image::Pattern100)
+            .ImageShrinksAt(49)
+            .Line(Frame(0x04) + First(Pattern100(), 50))
+            .Reports(kImageUnread, ERROR_HANDLE_EOF),
     };
 }
 
@@ -393,15 +283,15 @@ protected:
         };
         CProgressCtrl* pBar = spy.Bar();
         switch (row.job) {
-        case JobKind::TransferTest:
+        case FaultJob::TransferTest:
             return link.TransferTest(pBar);
-        case JobKind::BlankTest:
+        case FaultJob::BlankTest:
             return link.BlankTest(pBar);
-        case JobKind::Write:
+        case FaultJob::Write:
             return link.Write(pBar, image.c_str());
-        case JobKind::Verify:
+        case FaultJob::Verify:
             return link.Verify(pBar, image.c_str());
-        case JobKind::None:
+        case FaultJob::None:
             break;
         }
         return FALSE;
@@ -428,7 +318,7 @@ TEST_P(FaultMatrix, ReportsLineAndWhatIsLeft) {
     Inject(row.openFaults);
     auto link = std::make_unique<CDeviceLink>("COM1");
     EXPECT_EQ(link->m_bOpen, row.bReady ? TRUE : FALSE);
-    if (link->m_bOpen && row.job != JobKind::None) {
+    if (link->m_bOpen && row.job != FaultJob::None) {
         const std::string image = ImagePath(row);
         Inject(row.jobFaults);
         EXPECT_EQ(RunJob(row, *link, image), row.bResult);

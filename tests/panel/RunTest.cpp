@@ -7,6 +7,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include "cli/CliJobs.h"
 #include "device/CDeviceLink.h"
 #include "kernel/testing/KernelTesting.h"
 #include "tests/device/DeviceTestSupport.h"
@@ -241,6 +242,58 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunTest, ::testing::ValuesIn(kRuns),
                          [](const ::testing::TestParamInfo<RunCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// --- The panel's run beside korvanto-cli's table of the jobs ------------------------------
+
+using RunOrderTest = RunFixture;
+
+// The panel's box whose caption is the table's name for the job; 0 when none is.
+unsigned BoxOfJob(TestPanel& panel, const CliJob& job) {
+    unsigned found = 0;
+    for (unsigned bit : {T, E, B, W, V, L}) {
+        CString strCaption;
+        panel.Box(bit).GetWindowText(strCaption);
+        if (strCaption == job.pszBox)
+            found = bit;
+    }
+    return found;
+}
+
+// The panel keeps its own run; korvanto-cli goes by its table. Each job's box (by the name
+// the table gives) sends that job's command, and with every box ticked the panel sends
+// what each box sends alone, in the table's order.
+TEST_F(RunOrderTest, ThePanelRunsTheJobsOfKorvantoCliInItsOrder) {
+    m_cmdLine.Set(WithImage("korvanto IMAGE").c_str());
+    auto run = [this](const std::function<unsigned(TestPanel&)>& boxes) {
+        const size_t nBefore = m_line.Settle().size();
+        TestPanel panel;
+        m_pPanel = &panel;
+        RunPanel(panel, [&]() {
+            panel.SetBoxes(boxes(panel));
+            Click(Item(panel, IDC_EXECUTE));
+        });
+        m_pPanel = nullptr;
+        const Bytes all = m_line.Settle();
+        return Bytes(all.begin() + static_cast<std::ptrdiff_t>(nBefore), all.end());
+    };
+    Bytes inOrder;
+    for (const CliJob& job : kCliJobs) {
+        SCOPED_TRACE(job.pszBox);
+        const Bytes alone = run([&job](TestPanel& panel) {
+            const unsigned box = BoxOfJob(panel, job);
+            EXPECT_NE(box, 0u) << "no box of the panel is called " << job.pszBox;
+            return box;
+        });
+        ASSERT_GE(alone.size(), 3u);
+        EXPECT_EQ(Bytes(alone.begin(), alone.begin() + 3), Frame(job.code));
+        inOrder = inOrder + alone;
+    }
+    EXPECT_EQ(run([](TestPanel&) { return T | E | B | W | V | L; }), inOrder);
+    // The lock bits' notice, once alone and once with every box.
+    ASSERT_EQ(m_seen.size(), 2u);
+    for (const SeenBox& seen : m_seen)
+        EXPECT_TRUE(IsShown(seen, Shown::LockNotice));
+}
 
 // --- Re-entrancy: the panel is served while an ownerless report is open -------------------
 
