@@ -21,8 +21,9 @@ void CKorvantoDlg::CaptureCommandLine() {
 }
 
 // At the end of every data exchange, on the argument text as the previous run left it
-// (trimmed and upper-cased). Check marks are only ever set here, never cleared; no
-// click handler runs, so no interlock applies.
+// (trimmed and upper-cased). The four port radios are cleared first and one of them is
+// checked again; the action boxes are only ever checked here, never cleared. No click
+// handler runs, so no interlock applies.
 void CKorvantoDlg::ProcessCommandLine() {
     m_btnCom1.SendMessage(BM_SETCHECK, 0);
     m_btnCom2.SendMessage(BM_SETCHECK, 0);
