@@ -74,7 +74,7 @@ int CCliPortRun::RunJobs() {
     }
     // The stopped job has ended on its failed write, the link has closed the port.
     if (console.Stopped())
-        return Stopped();
+        return FinishStopped();
     // Closing the port reports its own failure.
     if (bFailed || console.ErrorReports() != nReportsBefore)
         return StatusCode(CliStatus::JobFailed);
@@ -133,7 +133,7 @@ void CCliPortRun::Summary(const Job& job, const std::string& strOutcome) {
 
 // The stopped job has ended on its own failure path (image file and pacing event
 // closed), the link has closed the port: it is free again. The run says why it stopped.
-int CCliPortRun::Stopped() {
+int CCliPortRun::FinishStopped() {
     CConsole& console = CConsole::Get();
     console.EndJob(); // the stopped job's last line shows where it stood
     if (m_nRunning < CLI_JOBS) {
@@ -143,7 +143,7 @@ int CCliPortRun::Stopped() {
             console.WriteResult(std::string(kCliJobs[m_nRunning].pszName) + ": abgebrochen.");
         m_nRunning = CLI_JOBS;
     }
-    if (console.StopReason() == ConsoleStop::Unanswered)
+    if (console.StopReason() == StopCause::Unanswered)
         return StatusCode(CliStatus::Unanswered);
     return SIGNAL_STATUS_BASE + console.StopSignal();
 }

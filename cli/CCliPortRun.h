@@ -47,7 +47,7 @@ private:
     bool RunJob(CDeviceLink& link, CProgressCtrl& progress, const Job& job);
     void Summary(const Job& job, const std::string& strOutcome);
     void ImageSummary(const Job& job);
-    int Stopped();
+    int FinishStopped();
 
     const CCliOptions& m_options;
     const CCliPort& m_port;

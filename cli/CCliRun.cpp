@@ -73,10 +73,10 @@ int CCliRun::Run() {
     if (m_ports.size() > 1 && !m_options.m_bQuiet)
         Table(statuses);
     if (console.StopSignal() != 0)
-        return Stopped(ConsoleStop::Signal, console.StopSignal());
+        return ReportStop(StopCause::Signal, console.StopSignal());
     const int nUnanswered = StatusCode(CliStatus::Unanswered);
     if (std::find(statuses.begin(), statuses.end(), nUnanswered) != statuses.end())
-        Stopped(ConsoleStop::Unanswered, 0);
+        ReportStop(StopCause::Unanswered, 0);
     return *std::max_element(statuses.begin(), statuses.end());
 }
 
@@ -161,10 +161,10 @@ void CCliRun::Table(const std::vector<int>& statuses) const {
 
 // Every stopped job has ended on its own failure path, every link has closed its port.
 // A signal stops every port; an unanswered notice only its own.
-int CCliRun::Stopped(ConsoleStop eStop, int nSignal) const {
+int CCliRun::ReportStop(StopCause eCause, int nSignal) const {
     const bool bOne = m_ports.size() == 1;
     const std::string strFree = bOne ? "der Port ist wieder frei" : "die Ports sind wieder frei";
-    if (eStop == ConsoleStop::Unanswered) {
+    if (eCause == StopCause::Unanswered) {
         Message("Der Hinweis vor dem Schreibschutz braucht eine Antwort: am Terminal Enter, in "
                 "einem Skript --yes. Der Schreibschutz wurde nicht gesendet, " +
                 strFree + ".");

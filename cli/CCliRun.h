@@ -33,7 +33,7 @@ private:
     bool PrepareImage(const CImageReader& reader, CCliImage& image);
     std::vector<int> RunPorts();
     void Table(const std::vector<int>& statuses) const;
-    int Stopped(ConsoleStop eStop, int nSignal) const;
+    int ReportStop(StopCause eCause, int nSignal) const;
 
     const CCliOptions& m_options;
     CCliPortRun::Images m_images; // of the jobs that take one

@@ -37,6 +37,10 @@
 // Controls that the code never addresses.
 #define IDC_STATIC (-1)
 
+// The dialogs' OK buttons ("beenden" on the panel, "OK" in the Info box): the platform's
+// IDOK, with which a dialog ends.
+#define IDC_OK 1
+
 // The standard help command; the application's map sends it to CWinApp::OnHelp.
 #define ID_HELP 0xE146
 

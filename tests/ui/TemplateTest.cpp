@@ -12,9 +12,13 @@
 
 #include "DialogTestSupport.h"
 #include "res/DialogTemplate.h"
+#include "res/resource.h"
 #include "ui/testing/TestSeams.h"
 #include "ui/qt/DialogBuilder.h"
 #include "ui/testing/QtAccess.h"
+
+// The templates name their OK buttons IDC_OK; the dialogs end with the platform's IDOK.
+static_assert(IDC_OK == IDOK, "the templates' OK buttons must carry IDOK");
 
 namespace {
 

@@ -94,8 +94,8 @@ bool CConsole::Stopped() const {
     return g_nSignal != 0 || ThisPort().bUnanswered;
 }
 
-ConsoleStop CConsole::StopReason() const {
-    return g_nSignal != 0 ? ConsoleStop::Signal : ConsoleStop::Unanswered;
+StopCause CConsole::StopReason() const {
+    return g_nSignal != 0 ? StopCause::Signal : StopCause::Unanswered;
 }
 
 int CConsole::StopSignal() const {

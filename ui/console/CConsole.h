@@ -38,7 +38,7 @@
 class CWnd;
 
 // Why the binding cannot let a job go on.
-enum class ConsoleStop {
+enum class StopCause {
     Unanswered, // a notice needs an answer and nobody can give one
     Signal,     // Ctrl+C, or the system asked the program to end
 };
@@ -63,10 +63,10 @@ public:
     // From now on Ctrl+C and the system's requests to end stop the run.
     void CatchSignals();
     // Whether the run of the calling thread's port was stopped, and why; nSignal is the
-    // signal's number for ConsoleStop::Signal, 0 before one. A signal stops every port and
+    // signal's number for StopCause::Signal, 0 before one. A signal stops every port and
     // wins over an unanswered notice, which stops its own port.
     bool Stopped() const;
-    ConsoleStop StopReason() const;
+    StopCause StopReason() const;
     int StopSignal() const;
 
     // Of the calling thread's port: the handle of its progress bar, for a CProgressCtrl
