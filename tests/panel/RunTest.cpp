@@ -10,6 +10,7 @@
 #include "cli/CliJobs.h"
 #include "device/CDeviceLink.h"
 #include "kernel/testing/KernelTesting.h"
+#include "res/DialogTemplate.h"
 #include "tests/device/DeviceTestSupport.h"
 #include "tests/support/TempDir.h"
 #include "tests/panel/PanelTestSupport.h"
@@ -247,16 +248,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunTest, ::testing::ValuesIn(kRuns),
 
 using RunOrderTest = RunFixture;
 
-// The panel's box whose caption is the table's name for the job; 0 when none is.
-unsigned BoxOfJob(TestPanel& panel, const CliJob& job) {
-    unsigned found = 0;
-    for (unsigned bit : {T, E, B, W, V, L}) {
-        CString strCaption;
-        panel.Box(bit).GetWindowText(strCaption);
-        if (strCaption == job.pszBox)
-            found = bit;
+// The panel's check box whose caption is the table's name for the job, as the panel's
+// template has it; 0 when none is.
+int BoxOfJob(const CliJob& job) {
+    const DialogTemplate* pPanel = FindDialogTemplate(IDD_PANEL);
+    for (int i = 0; pPanel && i < pPanel->nItems; ++i) {
+        const DialogItemTemplate& item = pPanel->pItems[i];
+        if ((item.dwStyle & BS_TYPEMASK) == BS_AUTOCHECKBOX && item.lpszText &&
+            std::string(item.lpszText) == job.pszBox)
+            return item.nID;
     }
-    return found;
+    return 0;
 }
 
 // The panel keeps its own run; korvanto-cli goes by its table. Each job's box (by the name
@@ -264,12 +266,14 @@ unsigned BoxOfJob(TestPanel& panel, const CliJob& job) {
 // what each box sends alone, in the table's order.
 TEST_F(RunOrderTest, ThePanelRunsTheJobsOfKorvantoCliInItsOrder) {
     m_cmdLine.Set(WithImage("korvanto IMAGE").c_str());
-    auto run = [this](const std::function<unsigned(TestPanel&)>& boxes) {
+    auto run = [this](const std::vector<int>& boxes) {
         const size_t nBefore = m_line.Settle().size();
         TestPanel panel;
         m_pPanel = &panel;
         RunPanel(panel, [&]() {
-            panel.SetBoxes(boxes(panel));
+            panel.SetBoxes(0);
+            for (int nBox : boxes)
+                SendMessageA(Item(panel, nBox), BM_SETCHECK, BST_CHECKED, 0);
             Click(Item(panel, IDC_EXECUTE));
         });
         m_pPanel = nullptr;
@@ -277,18 +281,18 @@ TEST_F(RunOrderTest, ThePanelRunsTheJobsOfKorvantoCliInItsOrder) {
         return Bytes(all.begin() + static_cast<std::ptrdiff_t>(nBefore), all.end());
     };
     Bytes inOrder;
+    std::vector<int> every;
     for (const CliJob& job : kCliJobs) {
         SCOPED_TRACE(job.pszBox);
-        const Bytes alone = run([&job](TestPanel& panel) {
-            const unsigned box = BoxOfJob(panel, job);
-            EXPECT_NE(box, 0u) << "no box of the panel is called " << job.pszBox;
-            return box;
-        });
+        const int nBox = BoxOfJob(job);
+        ASSERT_NE(nBox, 0) << "no check box of the panel is called " << job.pszBox;
+        const Bytes alone = run({nBox});
         ASSERT_GE(alone.size(), 3u);
         EXPECT_EQ(Bytes(alone.begin(), alone.begin() + 3), Frame(job.code));
         inOrder = inOrder + alone;
+        every.push_back(nBox);
     }
-    EXPECT_EQ(run([](TestPanel&) { return T | E | B | W | V | L; }), inOrder);
+    EXPECT_EQ(run(every), inOrder);
     // The lock bits' notice, once alone and once with every box.
     ASSERT_EQ(m_seen.size(), 2u);
     for (const SeenBox& seen : m_seen)
