@@ -6,11 +6,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "cli/CliJobs.h"
+#include "cli/CliStatus.h"
 #include "device/CDeviceLink.h"
 #include "tests/support/PtyReader.h"
 #include "tests/support/TempDir.h"
@@ -102,5 +107,40 @@ INSTANTIATE_TEST_SUITE_P(EveryJob, CliJobPlan, ::testing::Range<size_t>(0, CLI_J
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              return std::string(kCliJobs[info.param].pszOption);
                          });
+
+std::string SourceText(const std::string& strPath) {
+    std::ifstream in(KORVANTO_SOURCE_DIR "/" + strPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What users read names every option of the table and every exit status of korvanto-cli:
+// the manual page and the README's table of statuses.
+TEST(CliJobsInTheDocs, ManualPageAndReadmeNameEveryJobAndStatus) {
+    const std::string page = SourceText("packaging/korvanto-cli.1.in");
+    const std::string readme = SourceText("README.md");
+    ASSERT_FALSE(page.empty() || readme.empty())
+        << "no manual page or README below " KORVANTO_SOURCE_DIR;
+    for (const CliJob& job : kCliJobs) {
+        // An entry of OPTIONS: ".B \-\-erase" or ".BI \-\-write " FILE"".
+        const std::regex entry(std::string(R"(\n\.BI? \\-\\-)") + job.pszOption + R"(\b)");
+        EXPECT_TRUE(std::regex_search(page, entry))
+            << "the manual page has no entry for --" << job.pszOption;
+        EXPECT_NE(readme.find(std::string("--") + job.pszOption), std::string::npos)
+            << "the README does not name --" << job.pszOption;
+    }
+    std::vector<int> statuses;
+    for (const CliStatusMeaning& meaning : kCliStatusMeanings)
+        statuses.push_back(StatusCode(meaning.eStatus));
+    statuses.push_back(SIGNAL_STATUS_BASE + SIGINT);
+    for (const int nStatus : statuses) {
+        const std::string strStatus = std::to_string(nStatus);
+        EXPECT_NE(page.find(".TP\n.B " + strStatus + "\n"), std::string::npos)
+            << "the manual page's EXIT STATUS has no " << nStatus;
+        EXPECT_NE(readme.find("\n| " + strStatus + " | "), std::string::npos)
+            << "the README's table of statuses has no " << nStatus;
+    }
+}
 
 } // namespace
