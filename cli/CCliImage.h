@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/CImageReader.h"
 #include "kernel/CTemporaryFile.h"
@@ -14,5 +15,6 @@ struct CCliImage {
     std::string strSend;   // the file the job reads: the source, or converted's
     CImageReader::Format eFormat = CImageReader::Format::Raw;
     DWORD nSize = 0;          // the bytes sent after the frame
+    std::vector<BYTE> bytes;  // those bytes, as read and checked
     CTemporaryFile converted; // the image read from records
 };

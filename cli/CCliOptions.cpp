@@ -1,13 +1,26 @@
 #include "cli/CCliOptions.h"
 
+#include "cli/CRecordLine.h"
 #include "cli/CliTexts.h"
+#include "device/DeviceFacts.h"
 #include "kernel/PortName.h"
+#include "station/StationTime.h"
 
 namespace {
 
+// The station's options that take a value.
+bool StationValue(const std::string& strName) {
+    for (const char* pszName : {"serial", "serial-start", "serial-step", "serial-list", "station",
+                                "station-name", "records", "since"}) {
+        if (strName == pszName)
+            return true;
+    }
+    return false;
+}
+
 bool NeedsValue(const std::string& strName) {
     const size_t nJob = FindCliJob(strName);
-    return strName == "port" || (nJob < CLI_JOBS && kCliJobs[nJob].bImage);
+    return strName == "port" || (nJob < CLI_JOBS && kCliJobs[nJob].bImage) || StationValue(strName);
 }
 
 } // namespace
@@ -28,6 +41,14 @@ bool CCliOptions::AnyJob() const {
     return false;
 }
 
+const std::string& CCliOptions::Image(const char* pszOption) const {
+    return m_jobs[FindCliJob(pszOption)].strImage;
+}
+
+bool CCliOptions::StationRun() const {
+    return m_bSerial || m_bRepeat || !m_strStation.empty() || !m_strStationName.empty();
+}
+
 bool CCliOptions::Fail(const std::string& strError) {
     if (m_strError.empty())
         m_strError = strError;
@@ -44,6 +65,8 @@ bool CCliOptions::TakeFlag(const std::string& strName) {
                   : strName == "force"   ? &m_bForce
                   : strName == "help"    ? &m_bHelp
                   : strName == "version" ? &m_bVersion
+                  : strName == "repeat"  ? &m_bRepeat
+                  : strName == "json"    ? &m_bJson
                                          : nullptr;
     if (!pFlag)
         return Fail("unbekannte Option " + Quoted("--" + strName));
@@ -56,9 +79,78 @@ bool CCliOptions::TakeValue(const std::string& strName, const std::string& strVa
         return Fail("--" + strName + " braucht einen Wert, der nicht leer ist");
     if (strName == "port")
         return TakePort(strValue);
+    if (StationValue(strName))
+        return TakeStationValue(strName, strValue);
     CCliJobRequest& job = m_jobs[FindCliJob(strName)];
     job.bRequested = true;
     job.strImage = strValue;
+    return true;
+}
+
+bool CCliOptions::TakeNumber(const std::string& strName, const std::string& strValue,
+                             uint64_t& nValue) {
+    if (strValue.size() > 19 || strValue.find_first_not_of("0123456789") != std::string::npos)
+        return Fail("--" + strName + " braucht eine Zahl, nicht " + Quoted(strValue));
+    nValue = std::stoull(strValue);
+    return true;
+}
+
+bool CCliOptions::TakeStationValue(const std::string& strName, const std::string& strValue) {
+    uint64_t nValue = 0;
+    if (strName == "serial") {
+        m_bSerial = true;
+        m_strSerial = strValue;
+        std::string strError;
+        return m_serial.Parse(strValue, strError) || Fail(strError);
+    } else if (strName == "serial-start") {
+        if (!TakeNumber(strName, strValue, nValue))
+            return false;
+        m_serialStart = nValue;
+    } else if (strName == "serial-step") {
+        if (!TakeNumber(strName, strValue, nValue) || nValue == 0)
+            return Fail("--serial-step braucht eine Zahl ab 1, nicht " + Quoted(strValue));
+        m_nSerialStep = nValue;
+    } else if (strName == "serial-list") {
+        m_strSerialList = strValue;
+    } else if (strName == "station") {
+        m_strStation = strValue;
+    } else if (strName == "station-name") {
+        m_strStationName = strValue;
+    } else if (strName == "records") {
+        if (strValue != "csv" && strValue != "jsonl")
+            return Fail("--records nimmt csv oder jsonl, nicht " + Quoted(strValue));
+        m_eRecords = strValue == "csv" ? Records::Csv : Records::Jsonl;
+    } else {
+        m_strSince = SinceKey(strValue);
+        if (m_strSince.empty())
+            return Fail("--since braucht ein Datum wie 2026-05-04 oder 2026-05-04T09:12 (UTC), "
+                        "nicht " +
+                        Quoted(strValue));
+    }
+    return true;
+}
+
+// What a station's options need beside them.
+bool CCliOptions::CheckStation() {
+    const bool bNumbers = m_serialStart || m_nSerialStep != 1 || !m_strSerialList.empty();
+    if (bNumbers && !m_bSerial)
+        return Fail("--serial-start, --serial-step und --serial-list gehören zu --serial "
+                    "ADRESSE:FORM");
+    if (m_serialStart && !m_strSerialList.empty())
+        return Fail("die Nummern kommen vom Zähler (--serial-start) oder aus einer Liste "
+                    "(--serial-list), nicht von beiden");
+    if (m_bSerial && Image("write").empty())
+        return Fail("--serial braucht --write DATEI: die Nummer kommt in das Abbild, das "
+                    "geschrieben wird");
+    if (m_bSerial && m_serial.End() > FLASH_SIZE)
+        return Fail("die Seriennummer (" + m_strSerial + ", " + std::to_string(m_serial.Size()) +
+                    " Bytes) liegt nicht ganz im Flash des 89C2051 (0x0000–" +
+                    RecordHex(FLASH_SIZE - 1, 4) + ")");
+    if (!m_strSince.empty() && m_eRecords == Records::None)
+        return Fail("--since gehört zu --records csv oder --records jsonl");
+    if (m_eRecords != Records::None && (AnyJob() || m_bSerial || m_bRepeat))
+        return Fail("--records gibt die Aufzeichnungen der Station aus und führt keine Aktion "
+                    "aus");
     return true;
 }
 
@@ -144,5 +236,5 @@ bool CCliOptions::Parse(int argc, const char* const* argv) {
     }
     if (m_ports.empty())
         TakePort("COM2");
-    return CheckPortsDiffer();
+    return CheckPortsDiffer() && CheckStation();
 }

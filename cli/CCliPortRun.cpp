@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "cli/CCliEvents.h"
 #include "cli/CRecordLine.h"
 #include "cli/CliStatus.h"
 #include "device/CDeviceLink.h"
@@ -22,6 +23,20 @@ double LineBytesPerSecond(HANDLE hPort) {
     return dcb.BaudRate / (1 + dcb.ByteSize + (dcb.Parity != NOPARITY ? 1 : 0) + dStopBits);
 }
 
+const char* OutcomeName(CCliPortRun::Outcome eOutcome) {
+    switch (eOutcome) {
+    case CCliPortRun::Outcome::Sent:
+        return "sent";
+    case CCliPortRun::Outcome::Failed:
+        return "failed";
+    case CCliPortRun::Outcome::Stopped:
+        return "stopped";
+    case CCliPortRun::Outcome::NotRun:
+        break;
+    }
+    return "not_run";
+}
+
 } // namespace
 
 // A job of this port's run.
@@ -33,9 +48,27 @@ struct CCliPortRun::Job {
 };
 
 CCliPortRun::CCliPortRun(const CCliOptions& options, const CCliPort& port, const Images& images,
-                         bool bSummaries)
+                         bool bSummaries, CCliEvents* pEvents, std::optional<uint64_t> serial)
     : m_options(options), m_port(port), m_images(images),
-      m_bSummaries(bSummaries && !options.m_bQuiet) {}
+      m_bSummaries(bSummaries && !options.m_bQuiet), m_pEvents(pEvents), m_serial(serial) {}
+
+std::vector<CChipJob> CCliPortRun::ChipJobs() const {
+    std::vector<CChipJob> jobs;
+    for (size_t n = 0; n < CLI_JOBS; ++n) {
+        if (m_options.m_jobs[n].bRequested)
+            jobs.push_back({kCliJobs[n].pszOption, OutcomeName(m_outcomes[n]), m_jobBytes[n]});
+    }
+    return jobs;
+}
+
+// Sent only when every job was; a stop (Ctrl+C, the system's request) is "stopped".
+const char* CCliPortRun::ChipStatus(int nPortStatus) {
+    if (nPortStatus == StatusCode(CliStatus::Ok))
+        return CChipRecord::SENT;
+    if (nPortStatus > SIGNAL_STATUS_BASE)
+        return CChipRecord::STOPPED;
+    return CChipRecord::FAILED;
+}
 
 int CCliPortRun::Run() {
     const auto start = std::chrono::steady_clock::now();
@@ -84,6 +117,8 @@ int CCliPortRun::RunJobs() {
 bool CCliPortRun::RunJob(CDeviceLink& link, CProgressCtrl& progress, const Job& job) {
     CConsole& console = CConsole::Get();
     m_nRunning = job.nIndex;
+    if (m_pEvents)
+        m_pEvents->JobStart(m_port.strName, job.kind.pszOption, m_serial);
     console.BeginJob(job.plan);
     const CString strImage(job.pImage ? job.pImage->strSend.c_str() : "");
     const BOOL bOk = job.kind.pfnRun(link, &progress, strImage);
@@ -92,7 +127,11 @@ bool CCliPortRun::RunJob(CDeviceLink& link, CProgressCtrl& progress, const Job& 
     console.EndJob();
     m_nRunning = CLI_JOBS;
     m_nBytesSent += console.BytesSent();
+    m_jobBytes[job.nIndex] = console.BytesSent();
     m_outcomes[job.nIndex] = bOk ? Outcome::Sent : Outcome::Failed;
+    if (m_pEvents)
+        m_pEvents->JobEnd(m_port.strName, job.kind.pszOption, OutcomeName(m_outcomes[job.nIndex]),
+                          console.BytesSent());
     if (!bOk) {
         Summary(job, "fehlgeschlagen (Meldung oben).");
         return false;
@@ -120,7 +159,10 @@ void CCliPortRun::ImageSummary(const Job& job) {
                           CImageReader::FormatName(image.eFormat);
     if (image.nSize != 0)
         strLine += ", " + RecordHex(0, 4) + "–" + RecordHex(image.nSize - 1, 4);
-    strLine += ") gesendet.";
+    strLine += ")";
+    if (m_serial)
+        strLine += " mit der Seriennummer " + std::to_string(*m_serial);
+    strLine += " gesendet.";
     if (job.kind.bFoundOnDevice)
         strLine += " Das Ergebnis zeigt nur das Programmiergerät.";
     CConsole::Get().WriteResult(strLine);
@@ -138,7 +180,11 @@ int CCliPortRun::FinishStopped() {
     console.EndJob(); // the stopped job's last line shows where it stood
     if (m_nRunning < CLI_JOBS) {
         m_nBytesSent += console.BytesSent();
+        m_jobBytes[m_nRunning] = console.BytesSent();
         m_outcomes[m_nRunning] = Outcome::Stopped;
+        if (m_pEvents)
+            m_pEvents->JobEnd(m_port.strName, kCliJobs[m_nRunning].pszOption, "stopped",
+                              console.BytesSent());
         if (m_bSummaries)
             console.WriteResult(std::string(kCliJobs[m_nRunning].pszName) + ": abgebrochen.");
         m_nRunning = CLI_JOBS;

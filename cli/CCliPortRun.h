@@ -11,14 +11,18 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/CCliImage.h"
 #include "cli/CCliOptions.h"
 #include "cli/CliJobs.h"
+#include "station/CChipRecord.h"
 #include "ui/console/CConsole.h"
 
+class CCliEvents;
 class CDeviceLink;
 class CProgressCtrl;
 
@@ -29,9 +33,11 @@ public:
     using Images = std::array<CCliImage, CLI_JOBS>;
 
     // images: for each job of kCliJobs that takes an image, the image it sends.
-    // bSummaries: a summary line per job on stdout.
+    // bSummaries: a summary line per job on stdout. pEvents: --json's events, or none;
+    // serial: the chip's number, for them and the summaries.
     CCliPortRun(const CCliOptions& options, const CCliPort& port, const Images& images,
-                bool bSummaries);
+                bool bSummaries, CCliEvents* pEvents = nullptr,
+                std::optional<uint64_t> serial = std::nullopt);
 
     // Runs the port's jobs; its status (CliStatus, or 128 + a signal's number).
     int Run();
@@ -40,6 +46,9 @@ public:
     Outcome JobOutcome(size_t nJob) const { return m_outcomes[nJob]; }
     DWORD BytesSent() const { return m_nBytesSent; }
     double Seconds() const { return m_dSeconds; }
+    // The chip's jobs for its record, in the fixed order, and its status from the port's.
+    std::vector<CChipJob> ChipJobs() const;
+    static const char* ChipStatus(int nPortStatus);
 
 private:
     struct Job;
@@ -53,7 +62,10 @@ private:
     const CCliPort& m_port;
     const Images& m_images;
     bool m_bSummaries;
+    CCliEvents* m_pEvents;
+    std::optional<uint64_t> m_serial;
     std::vector<Outcome> m_outcomes = std::vector<Outcome>(CLI_JOBS, Outcome::NotRun);
+    std::vector<DWORD> m_jobBytes = std::vector<DWORD>(CLI_JOBS, 0);
     size_t m_nRunning = CLI_JOBS; // the job now running, CLI_JOBS for none
     DWORD m_nBytesSent = 0;
     double m_dSeconds = 0;

@@ -5,8 +5,12 @@
 #include <iostream>
 #include <thread>
 
+#include "cli/CCliEvents.h"
+#include "cli/CCliStation.h"
 #include "cli/CCliTable.h"
+#include "cli/CRecordLine.h"
 #include "cli/CliStatus.h"
+#include "cli/CliTexts.h"
 #include "kernel/ConsoleApi.h"
 
 namespace {
@@ -16,6 +20,7 @@ void Message(const std::string& strText) {
 }
 
 constexpr const char* NOTHING_SENT = "\nNichts wurde geöffnet oder gesendet.";
+constexpr const char* PROMPT = "Nächsten Chip einsetzen und Eingabe drücken (q: Ende)";
 
 // "0:35"
 std::string MinutesAndSeconds(double dSeconds) {
@@ -38,6 +43,13 @@ const char* OutcomeText(CCliPortRun::Outcome eOutcome) {
     return "–";
 }
 
+// The serial number of a port's chip, "–" for none.
+std::string SerialText(const CCliStation* pStation, size_t nPort) {
+    if (!pStation || !pStation->Chip(nPort).serial)
+        return "–";
+    return std::to_string(pStation->Chip(nPort).serial.value_or(0));
+}
+
 // A port's status in the table: the number and what it means.
 std::string StatusText(int nStatus) {
     const char* pszMeaning = SIGNAL_STATUS_TABLE;
@@ -50,34 +62,223 @@ std::string StatusText(int nStatus) {
 
 } // namespace
 
-CCliRun::CCliRun(const CCliOptions& options) : m_options(options) {}
+CCliRun::CCliRun(const CCliOptions& options, CCliEvents* pEvents)
+    : m_options(options), m_pEvents(pEvents) {}
 
 CCliRun::~CCliRun() = default;
 
 int CCliRun::Run() {
     if (!PrepareImages())
         return StatusCode(CliStatus::ImageRefused);
+    if (m_options.StationRun() && !OpenStation())
+        return StatusCode(CliStatus::Station);
+    StartSession();
+    int nStatus = StatusCode(CliStatus::Ok);
+    std::string strBoard;
+    for (;;) {
+        nStatus = std::max(nStatus, RunCycle(strBoard));
+        if (m_bStationFailed || CConsole::Get().StopSignal() != 0 || !m_options.m_bRepeat ||
+            !NextChip(strBoard))
+            break;
+    }
+    return EndSession(nStatus);
+}
+
+void CCliRun::StartSession() {
     CConsole& console = CConsole::Get();
-    std::vector<std::string> names;
-    for (const CCliPort& port : m_options.m_ports)
-        names.push_back(port.strName);
-    console.SetPorts(names);
     console.SetQuiet(m_options.m_bQuiet);
     console.SetAnswerYes(m_options.m_bYes);
     console.CatchSignals();
-    // With several ports on a terminal the table says what each job did.
-    const bool bSummaries = names.size() == 1 || !ConsoleIsTerminal(1);
+    if (!m_pEvents)
+        return;
+    std::vector<std::string> ports, jobs;
     for (const CCliPort& port : m_options.m_ports)
-        m_ports.push_back(std::make_unique<CCliPortRun>(m_options, port, m_images, bSummaries));
+        ports.push_back(port.strName);
+    for (size_t n = 0; n < CLI_JOBS; ++n) {
+        if (m_options.m_jobs[n].bRequested)
+            jobs.push_back(kCliJobs[n].pszOption);
+    }
+    const std::string strNumbers = !m_options.m_bSerial                ? ""
+                                   : m_options.m_strSerialList.empty() ? "counter"
+                                                                       : "list";
+    m_pEvents->SessionStart(m_pStation ? m_pStation->Name() : "",
+                            m_pStation ? m_pStation->StoreFile() : "", ports, jobs,
+                            m_options.m_strSerial, strNumbers, m_options.m_bRepeat);
+}
+
+// One chip on every port: numbers and records first, then the ports at once.
+int CCliRun::RunCycle(const std::string& strBoard) {
+    CConsole& console = CConsole::Get();
+    if (m_pStation && !m_pStation->BeginCycle(m_options.m_ports, strBoard)) {
+        Message(m_pStation->Error() + NOTHING_SENT);
+        m_bStationFailed = true;
+        return StatusCode(CliStatus::Station);
+    }
+    if (!NumberImages()) {
+        // The chips were not sent: their numbers go back.
+        for (size_t n = 0; n < m_options.m_ports.size(); ++n)
+            m_pStation->FinishChip(n, {}, CChipRecord::FAILED, 0);
+        return StatusCode(CliStatus::ImageRefused);
+    }
+    StartPorts();
     const std::vector<int> statuses = RunPorts();
     if (m_ports.size() > 1 && !m_options.m_bQuiet)
         Table(statuses);
+    if (m_pStation && !FinishChips(statuses))
+        m_bStationFailed = true;
+    if (m_options.m_bRepeat)
+        AddChipRows(statuses, strBoard);
     if (console.StopSignal() != 0)
         return ReportStop(StopCause::Signal, console.StopSignal());
     const int nUnanswered = StatusCode(CliStatus::Unanswered);
     if (std::find(statuses.begin(), statuses.end(), nUnanswered) != statuses.end())
         ReportStop(StopCause::Unanswered, 0);
-    return *std::max_element(statuses.begin(), statuses.end());
+    const int nStatus = *std::max_element(statuses.begin(), statuses.end());
+    return m_bStationFailed ? std::max(nStatus, StatusCode(CliStatus::Station)) : nStatus;
+}
+
+// Each port's run, its lines named by its port and its chip's number.
+void CCliRun::StartPorts() {
+    std::vector<std::string> names;
+    for (size_t n = 0; n < m_options.m_ports.size(); ++n) {
+        const std::string strSerial = SerialText(m_pStation.get(), n);
+        names.push_back(m_options.m_ports[n].strName +
+                        (strSerial != "–" ? " Nr. " + strSerial : ""));
+    }
+    CConsole::Get().SetPorts(names, !m_numbered.empty());
+    // With several ports on a terminal the table says what each job did.
+    const bool bSummaries = names.size() == 1 || !ConsoleIsTerminal(1);
+    m_ports.clear();
+    for (size_t n = 0; n < m_options.m_ports.size(); ++n) {
+        const CCliPortRun::Images& images = m_numbered.empty() ? m_images : *m_numbered[n];
+        m_ports.push_back(std::make_unique<CCliPortRun>(
+            m_options, m_options.m_ports[n], images, bSummaries, m_pEvents,
+            m_pStation ? m_pStation->Chip(n).serial : std::nullopt));
+    }
+}
+
+bool CCliRun::OpenStation() {
+    m_pStation = std::make_unique<CCliStation>(m_options);
+    const size_t nWrite = FindCliJob("write");
+    const CCliImage& image =
+        m_images[nWrite].strSource.empty() ? m_images[FindCliJob("verify")] : m_images[nWrite];
+    if (!image.strSource.empty())
+        m_pStation->SetImage(image.strSource, image.bytes);
+    if (m_pStation->Open())
+        return true;
+    Message(m_pStation->Error() + NOTHING_SENT);
+    return false;
+}
+
+// Each port's images with its chip's number in place, held for the jobs.
+bool CCliRun::NumberImages() {
+    m_numbered.clear();
+    if (!m_pStation || !m_options.m_bSerial)
+        return true;
+    for (size_t nPort = 0; nPort < m_options.m_ports.size(); ++nPort) {
+        m_numbered.push_back(std::make_unique<CCliPortRun::Images>());
+        for (size_t n = 0; n < CLI_JOBS; ++n) {
+            const CCliImage& image = m_images[n];
+            if (!image.strSource.empty() && !NumberImage(image, nPort, (*m_numbered.back())[n]))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CCliRun::NumberImage(const CCliImage& image, size_t nPort, CCliImage& numbered) {
+    numbered.strSource = image.strSource;
+    numbered.eFormat = image.eFormat;
+    numbered.bytes = m_pStation->Numbered(image.bytes, nPort);
+    numbered.nSize = static_cast<DWORD>(numbered.bytes.size());
+    if (!numbered.converted.Create(numbered.bytes.data(), numbered.nSize)) {
+        Message("„" + image.strSource +
+                "“: das Abbild mit der Seriennummer lässt sich nicht "
+                "ablegen: " +
+                CliSystemText(GetLastError()) + NOTHING_SENT);
+        return false;
+    }
+    numbered.strSend = numbered.converted.Path();
+    return true;
+}
+
+// Each port's chip gets its record; a store that fails stops the station.
+bool CCliRun::FinishChips(const std::vector<int>& statuses) {
+    bool bKept = true;
+    for (size_t n = 0; n < m_ports.size(); ++n) {
+        const CCliPortRun& port = *m_ports[n];
+        const char* pszStatus = CCliPortRun::ChipStatus(statuses[n]);
+        ++m_nChips;
+        (pszStatus == std::string(CChipRecord::SENT) ? m_nSent : m_nFailed)++;
+        if (!m_pStation->FinishChip(n, port.ChipJobs(), pszStatus,
+                                    static_cast<int64_t>(port.Seconds() * 1000 + 0.5))) {
+            Message(m_pStation->Error());
+            bKept = false;
+        } else if (m_pEvents) {
+            m_pEvents->Chip(m_pStation->Chip(n));
+        }
+    }
+    return bKept;
+}
+
+// The counts so far, then the prompt; the line typed or scanned is the next chip's board.
+bool CCliRun::NextChip(std::string& strBoard) {
+    std::string strCounts = "Bisher " + std::to_string(m_nChips) +
+                            " Chips: " + std::to_string(m_nSent) + " gesendet, " +
+                            std::to_string(m_nFailed) + " Fehler";
+    if (m_options.m_bSerial) {
+        const std::optional<uint64_t> next = m_pStation->NextNumber();
+        strCounts += next ? "; nächste Nummer " + std::to_string(*next) : "; keine Nummer frei";
+    }
+    std::cerr << "\n" + strCounts + ".\n" + PROMPT + " " << std::flush;
+    std::string strLine;
+    if (!ConsoleReadLine(&strLine)) {
+        std::cerr << "\n" << std::flush;
+        return false;
+    }
+    const size_t nFirst = strLine.find_first_not_of(" \t");
+    strBoard = nFirst == std::string::npos
+                   ? std::string()
+                   : strLine.substr(nFirst, strLine.find_last_not_of(" \t") + 1 - nFirst);
+    return strBoard != "q" && strBoard != "Q";
+}
+
+// The session's table: each chip with its port, number and board.
+void CCliRun::AddChipRows(const std::vector<int>& statuses, const std::string& strBoard) {
+    if (m_chips.Text().empty()) {
+        std::vector<std::string> header = {"Port", "Nummer", "Platine"};
+        for (size_t n = 0; n < CLI_JOBS; ++n) {
+            if (m_options.m_jobs[n].bRequested)
+                header.push_back(kCliJobs[n].pszName);
+        }
+        for (const char* pszColumn : {"Bytes", "Zeit", "Status"})
+            header.push_back(pszColumn);
+        m_chips.AddRow(header);
+        m_chips.AlignRight(1);
+        m_chips.AlignRight(header.size() - 3);
+        m_chips.AlignRight(header.size() - 2);
+    }
+    for (size_t nPort = 0; nPort < m_ports.size(); ++nPort) {
+        const CCliPortRun& port = *m_ports[nPort];
+        std::vector<std::string> row = {port.Port().strName, SerialText(m_pStation.get(), nPort),
+                                        strBoard.empty() ? "–" : strBoard};
+        for (size_t n = 0; n < CLI_JOBS; ++n) {
+            if (m_options.m_jobs[n].bRequested)
+                row.push_back(OutcomeText(port.JobOutcome(n)));
+        }
+        row.push_back(std::to_string(port.BytesSent()));
+        row.push_back(MinutesAndSeconds(port.Seconds()));
+        row.push_back(StatusText(statuses[nPort]));
+        m_chips.AddRow(row);
+    }
+}
+
+int CCliRun::EndSession(int nStatus) {
+    if (m_options.m_bRepeat && !m_options.m_bQuiet && !m_chips.Text().empty())
+        std::cout << "\nAlle Chips dieser Sitzung:\n" + m_chips.Text() << std::flush;
+    if (m_pEvents)
+        m_pEvents->SessionEnd(m_nChips, m_nSent, m_nFailed, nStatus);
+    return nStatus;
 }
 
 bool CCliRun::PrepareImages() {
@@ -101,6 +302,9 @@ bool CCliRun::PrepareImage(const CImageReader& reader, CCliImage& image) {
     image.eFormat = reader.m_eFormat;
     image.nSize = reader.m_nSize;
     image.strSend = image.strSource;
+    image.bytes = reader.m_image;
+    if (!CheckSerialPlace(image))
+        return false;
     if (reader.m_eFormat == CImageReader::Format::Raw)
         return true;
     if (!image.converted.Create(reader.m_image.data(), reader.m_nSize)) {
@@ -110,6 +314,19 @@ bool CCliRun::PrepareImage(const CImageReader& reader, CCliImage& image) {
     }
     image.strSend = image.converted.Path();
     return true;
+}
+
+// The number must not overwrite the program: the image holds only erased bytes there.
+bool CCliRun::CheckSerialPlace(const CCliImage& image) const {
+    const CSerialField& field = m_options.m_serial;
+    if (!m_options.m_bSerial || m_options.m_bForce || !field.Occupied(image.bytes))
+        return true;
+    Message("„" + image.strSource + "“ hält an " + RecordHex(field.Address(), 4) + "–" +
+            RecordHex(field.End() - 1, 4) +
+            ", wo die Seriennummer hinkommt, andere Bytes als 0xFF: die Nummer überschriebe "
+            "das Programm. Mit --force wird sie trotzdem eingesetzt." +
+            NOTHING_SENT);
+    return false;
 }
 
 // Each port on a thread that serves it; one port on this thread.
@@ -135,6 +352,10 @@ void CCliRun::Table(const std::vector<int>& statuses) const {
     CCliTable table;
     std::vector<size_t> jobs;
     std::vector<std::string> header = {"Port"};
+    const bool bSerial = m_pStation && m_options.m_bSerial;
+    if (bSerial)
+        header.push_back("Nummer");
+    const size_t nFirstJob = header.size();
     for (size_t n = 0; n < CLI_JOBS; ++n) {
         if (m_options.m_jobs[n].bRequested) {
             jobs.push_back(n);
@@ -144,11 +365,15 @@ void CCliRun::Table(const std::vector<int>& statuses) const {
     for (const char* pszColumn : {"Bytes", "Zeit", "Status"})
         header.push_back(pszColumn);
     table.AddRow(header);
-    table.AlignRight(jobs.size() + 1);
-    table.AlignRight(jobs.size() + 2);
+    if (bSerial)
+        table.AlignRight(1);
+    table.AlignRight(jobs.size() + nFirstJob);
+    table.AlignRight(jobs.size() + nFirstJob + 1);
     for (size_t nPort = 0; nPort < m_ports.size(); ++nPort) {
         const CCliPortRun& port = *m_ports[nPort];
         std::vector<std::string> row = {port.Port().strName};
+        if (bSerial)
+            row.push_back(SerialText(m_pStation.get(), nPort));
         for (const size_t n : jobs)
             row.push_back(OutcomeText(port.JobOutcome(n)));
         row.push_back(std::to_string(port.BytesSent()));

@@ -141,8 +141,13 @@ bool CImageReader::Read(const std::string& strPath) {
         m_eFormat = Format::Elf;
         return Refuse(ElfConversion(strPath));
     }
-    if (m_nFileSize > CONTENT_LIMIT || !CRecordReader::Detect(strContent, eKind))
-        return CheckRaw(strPath);
+    if (m_nFileSize > CONTENT_LIMIT || !CRecordReader::Detect(strContent, eKind)) {
+        if (!CheckRaw(strPath))
+            return false;
+        // A raw image that may be sent was read whole: it is within the address space.
+        m_image.assign(strContent.begin(), strContent.end());
+        return true;
+    }
     m_eFormat = FormatOf(eKind);
     CRecordReader reader(m_bForce ? ADDRESS_SPACE : FLASH_SIZE);
     if (!reader.Read(strContent, eKind))

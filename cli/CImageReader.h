@@ -33,7 +33,7 @@ public:
 
     Format m_eFormat = Format::Raw;
     DWORD m_nSize = 0;         // the bytes that will be sent
-    std::vector<BYTE> m_image; // records: the image to send; raw: empty, the file is sent
+    std::vector<BYTE> m_image; // the bytes to send: records' image, or the raw file's bytes
     std::string m_strReason;
 
 private:

@@ -8,6 +8,7 @@ enum class CliStatus : int {
     Port = 3,         // the port could not be opened or set up
     ImageRefused = 4, // an image was refused before anything was opened
     Unanswered = 5,   // the lock-bits notice could not be answered
+    Station = 6,      // the station's store or its numbers stopped the run before a chip
 };
 
 // What each status means, in the help and in the table at the end of a run over several
@@ -31,6 +32,10 @@ inline constexpr CliStatusMeaning kCliStatusMeanings[] = {
      "der Hinweis vor dem Schreibschutz ließ sich nicht beantworten\n"
      "(kein Terminal und kein --yes); der Schreibschutz wurde nicht gesendet",
      "Hinweis unbeantwortet"},
+    {CliStatus::Station,
+     "die Station (ihre Datei, ihre Nummern) hielt vor dem nächsten Chip an;\n"
+     "der Chip davor ist protokolliert oder in der Meldung genannt",
+     "Station angehalten"},
 };
 
 // The status as the process returns it.

@@ -68,6 +68,12 @@ std::string PortHelp() {
            std::string(SEVERAL_PORTS);
 }
 
+std::string StationFileHelp() {
+    if (SystemPortNaming() == PortNaming::Windows)
+        return "%LOCALAPPDATA%\\Korvanto\\station.sqlite";
+    return "~/.local/share/korvanto/station.sqlite";
+}
+
 std::string Examples() {
     if (SystemPortNaming() == PortNaming::Windows)
         return "\n"
@@ -85,7 +91,8 @@ std::string Examples() {
 } // namespace
 
 std::string CliHelpText() {
-    return "Aufruf: korvanto-cli [-p PORT]... AKTION... [--yes] [-q] [--force]\n"
+    return "Aufruf: korvanto-cli [-p PORT]... AKTION... [--yes] [-q] [--force] [STATION]\n"
+           "       korvanto-cli --records csv|jsonl [--since DATUM] [--station STATIONSDATEI]\n"
            "Steuert das Programmiergerät für den 89C2051 an einer seriellen Schnittstelle\n"
            "(1200 Baud, 8N1, nur in Richtung Gerät) ohne Bedienfeld.\n"
            "\n" +
@@ -99,6 +106,24 @@ std::string CliHelpText() {
            "                     (höchstens 65536 Bytes)\n"
            "  -h, --help         diese Hilfe\n"
            "      --version      Version und Datum\n"
+           "Station (Seriennummern, Protokoll jedes Chips, nächster Chip):\n"
+           "      --serial ADRESSE:FORM  die eigene Nummer jedes Chips an ADRESSE ins Abbild\n"
+           "                     von --write und --verify; FORM: u16le u16be u32le u32be\n"
+           "                     (binär), bcd4 bcd8 (BCD), dec4 bis dec10 (ASCII-Ziffern)\n"
+           "      --serial-start N  der Zähler der Station beginnt bei N (danach geht er\n"
+           "                     weiter, wo er stand)\n"
+           "      --serial-step K   der Zähler steigt um K (ohne: 1)\n"
+           "      --serial-list LISTE  die Nummern aus der Datei LISTE, eine je Zeile, jede\n"
+           "                     einmal\n"
+           "      --station STATIONSDATEI  die Datei der Station (ohne: " +
+           StationFileHelp() +
+           ")\n"
+           "      --station-name NAME  der Name der Station im Protokoll (ohne: der Rechner)\n"
+           "      --repeat       nach jedem Durchgang auf den nächsten Chip warten; eine vor\n"
+           "                     Eingabe getippte oder gescannte Zeile ist seine Platine\n"
+           "      --json         ein JSON-Objekt je Ereignis auf stdout, alle Texte auf stderr\n"
+           "      --records csv|jsonl  alle Protokolle der Station ausgeben\n"
+           "      --since DATUM  nur die ab DATUM (UTC, 2026-05-04 oder 2026-05-04T09:12)\n"
            "\n"
            "Intel HEX und S-Records werden am Inhalt erkannt und Satz für Satz geprüft;\n"
            "gesendet wird das Abbild ab Adresse 0, Lücken mit 0xFF gefüllt. Eine\n"

@@ -2,9 +2,12 @@
 // without a display.
 #include <clocale>
 #include <iostream>
+#include <memory>
 
 #include "cli/CCliOptions.h"
+#include "cli/CCliEvents.h"
 #include "cli/CCliRun.h"
+#include "cli/CliStation.h"
 #include "cli/CliStatus.h"
 #include "cli/CliTexts.h"
 #include "kernel/ConsoleApi.h"
@@ -34,7 +37,20 @@ int main(int argc, char** argv) {
         std::cout << CliVersionText();
         return StatusCode(CliStatus::Ok);
     }
+    if (options.m_eRecords != CCliOptions::Records::None) {
+        const std::string strStore =
+            options.m_strStation.empty() ? DefaultStationFile() : options.m_strStation;
+        if (strStore.empty())
+            return UsageError("kein Ordner für die Daten des Benutzers bekannt: --station DATEI "
+                              "nennt die Datei der Station");
+        return PrintRecords(strStore, options.m_eRecords == CCliOptions::Records::Csv,
+                            options.m_strSince);
+    }
     if (!options.AnyJob())
         return UsageError("keine Aktion angegeben: " + CliJobOptions());
-    return CCliRun(options).Run();
+    // With --json standard output holds the events alone, from here to the end.
+    std::unique_ptr<CCliEvents> pEvents;
+    if (options.m_bJson)
+        pEvents = std::make_unique<CCliEvents>();
+    return CCliRun(options, pEvents.get()).Run();
 }

@@ -4,6 +4,8 @@
 // ends.
 #pragma once
 
+#include <string>
+
 // nStream: 0 standard input, 1 standard output, 2 standard error.
 bool ConsoleIsTerminal(int nStream);
 // Whether the stream is a terminal that moves its cursor on the usual escape sequences
@@ -33,6 +35,7 @@ void ConsoleStopThisThreadsWrites();
 // true once the stop was asked for, for every thread or for the calling one.
 bool ConsoleWritesStopped();
 
-// Reads standard input up to the end of a line. FALSE at the end of the input, on an
-// error, or when a signal came meanwhile.
-bool ConsoleReadLine();
+// Reads standard input up to the end of a line, the line's text (without its CR LF or LF)
+// into *pstrLine when asked for. FALSE at the end of the input, on an error, or when a
+// signal came meanwhile.
+bool ConsoleReadLine(std::string* pstrLine = nullptr);

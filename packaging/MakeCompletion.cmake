@@ -4,7 +4,8 @@
 #   @OPTIONS@        every option, long ones first, then the short ones
 #   @PORT_OPTIONS@   the options that take a port (PORT), as a case pattern: -p | --port
 #   @IMAGE_OPTIONS@  the options that take an image (DATEI): --write | --verify
-# An option is a help line "  -p, --port PORT    ..." or "      --write DATEI  ...".
+# An option is a help line "  -p, --port PORT    ..." or "      --write DATEI  ..."; its
+# name may hold dashes ("--serial-start N").
 execute_process(COMMAND ${CLI} --help OUTPUT_VARIABLE help RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${CLI} --help failed: ${failed}")
@@ -16,7 +17,7 @@ set(shorts)
 set(ports)
 set(images)
 foreach(line IN LISTS lines)
-  if(NOT line MATCHES "^  (-([a-z]), |    )(--[a-z]+)( ([A-Z]+))? ")
+  if(NOT line MATCHES "^  (-([a-z]), |    )(--[a-z][a-z-]*)( ([A-Z]+))? ")
     continue()
   endif()
   set(short ${CMAKE_MATCH_2})

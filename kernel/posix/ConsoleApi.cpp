@@ -40,8 +40,9 @@ void ConsoleCatchSignals(void (*pfnHandler)(int)) {
 
 // The signal may come to another thread than the one that reads: the read waits a
 // moment at a time and asks for the stop in between.
-bool ConsoleReadLine() {
+bool ConsoleReadLine(std::string* pstrLine) {
     constexpr int LOOK_AGAIN_MS = 100;
+    std::string strLine;
     char c = 0;
     while (!ConsoleWritesStopped()) {
         pollfd input{STDIN_FILENO, POLLIN, 0};
@@ -52,8 +53,15 @@ bool ConsoleReadLine() {
             continue;
         if (::read(STDIN_FILENO, &c, 1) != 1)
             return false; // the end of the input or an error
-        if (c == '\n')
-            return true;
+        if (c != '\n') {
+            strLine += c;
+            continue;
+        }
+        if (!strLine.empty() && strLine.back() == '\r')
+            strLine.pop_back();
+        if (pstrLine)
+            *pstrLine = strLine;
+        return true;
     }
     return false; // a signal, or the stop
 }

@@ -30,7 +30,13 @@ void ConsoleCatchSignals(void (*pfnHandler)(int)) {
     std::signal(SIGBREAK, pfnStop);
 }
 
-bool ConsoleReadLine() {
+bool ConsoleReadLine(std::string* pstrLine) {
     std::string strLine;
-    return static_cast<bool>(std::getline(std::cin, strLine));
+    if (!std::getline(std::cin, strLine))
+        return false;
+    if (!strLine.empty() && strLine.back() == '\r')
+        strLine.pop_back();
+    if (pstrLine)
+        *pstrLine = strLine;
+    return true;
 }

@@ -400,6 +400,8 @@ TEST_F(DebianPackage, HoldsTheInstalledFilesAndDependsOnQt) {
     CommandResult depends = RunShell("dpkg-deb -f " + Quote(s_deb) + " Depends");
     EXPECT_NE(depends.output.find("libqt6widgets6"), std::string::npos) << depends.output;
     EXPECT_NE(depends.output.find("libc6"), std::string::npos) << depends.output;
+    // korvanto-cli's station keeps its store with the system's SQLite.
+    EXPECT_NE(depends.output.find("libsqlite3-0"), std::string::npos) << depends.output;
     CommandResult name = RunShell("dpkg-deb -f " + Quote(s_deb) + " Package Version");
     EXPECT_EQ(name.output,
               std::string("Package: korvanto\nVersion: ") + KORVANTO_PROJECT_VERSION + "\n");

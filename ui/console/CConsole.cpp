@@ -36,12 +36,12 @@ CConsole::CConsole() {
     SetPorts({"COM2"});
 }
 
-void CConsole::SetPorts(const std::vector<std::string>& names) {
+void CConsole::SetPorts(const std::vector<std::string>& names, bool bPrefix) {
     m_ports.clear();
     std::vector<std::string> rows;
     for (const std::string& strName : names) {
         auto pPort = std::make_unique<Port>();
-        pPort->strPrefix = names.size() > 1 ? strName + ": " : "";
+        pPort->strPrefix = names.size() > 1 || bPrefix ? strName + ": " : "";
         pPort->pProgress =
             std::make_unique<CConsoleProgress>(std::cerr, CConsoleProgress::Mode::Silent);
         pPort->pProgress->SetPrefix(pPort->strPrefix);

@@ -52,8 +52,9 @@ public:
     CConsole& operator=(const CConsole&) = delete;
 
     // The ports of the run, by the names the user gave, before any job; one port
-    // (COM2) until then.
-    void SetPorts(const std::vector<std::string>& names);
+    // (COM2) until then. Every line of a port is prefixed by its name when there are
+    // several, or when bPrefix asks for it (a station's chip names its number so).
+    void SetPorts(const std::vector<std::string>& names, bool bPrefix = false);
     // From now on the calling thread serves the port with this index in SetPorts.
     static void ServePort(size_t nPort);
     // No progress lines.

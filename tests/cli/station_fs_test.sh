@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The station's file where it cannot be written: on a file system mounted read-only, and
+# on a full one (a tmpfs of 128 KiB filled up), both in a mount namespace of this test's
+# own, so that nothing of the machine is mounted. Each run stops before any port opens,
+# with exit status 6 and a German message naming the file and the cause, and the
+# simulated device gets nothing; the station's file is not changed.
+# Usage: station_fs_test.sh BUILD_DIR
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+tmp="$(mktemp -d)"
+sim_pid=""
+cleanup() {
+  if [ -n "$sim_pid" ]; then
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+  fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "station_fs_test: $*"; exit 1; }
+
+head -c 64 /dev/urandom >"$tmp/fw.bin"
+"$build/korvanto-sim" --link "$tmp/com2" --ready-file "$tmp/ready" >"$tmp/sim.out" &
+sim_pid=$!
+for _ in $(seq 100); do [ -e "$tmp/ready" ] && break; sleep 0.1; done
+[ -e "$tmp/ready" ] || fail "the simulated device did not start"
+mkdir "$tmp/mnt"
+
+# Runs the script (bash) in a mount namespace of its own with a tmpfs on $tmp/mnt.
+in_namespace() {
+  unshare --mount --propagation private bash -euo pipefail -c "
+    mount -t tmpfs -o size=128k tmpfs '$tmp/mnt'
+    $1" || return
+}
+cli="KORVANTO_COM2='$tmp/com2' LC_ALL=C.UTF-8 '$build/korvanto-cli' --erase --write '$tmp/fw.bin'"
+cli+=" --serial 0x7FC:u32le --station '$tmp/mnt/station.sqlite'"
+
+# Read-only: a station that worked, then the file system mounted read-only.
+status=0
+in_namespace "
+  $cli --serial-start 1 >/dev/null 2>&1
+  sha256sum '$tmp/mnt/station.sqlite' >'$tmp/before'
+  mount -o remount,ro '$tmp/mnt'
+  $cli >'$tmp/ro.out' 2>'$tmp/ro.err' || echo \$? >'$tmp/ro.status'
+  sha256sum --check --quiet '$tmp/before'" || status=$?
+[ "$status" = 0 ] || fail "the namespace's steps failed ($status)"
+cat "$tmp/ro.err"
+[ "$(cat "$tmp/ro.status")" = 6 ] || fail "read-only: status $(cat "$tmp/ro.status"), not 6"
+file="$tmp/mnt/station.sqlite"
+named='Die Station „'"$file"'“ '
+if ! grep -qF "$named" "$tmp/ro.err" || ! grep -q "schreibgeschützt" "$tmp/ro.err"; then
+  fail "read-only: no message naming the file and the cause"
+fi
+grep -q "Nichts wurde geöffnet oder gesendet." "$tmp/ro.err" || fail "read-only: not said that nothing was sent"
+
+# Full: a new station's file, and a station that worked, on a file system filled up.
+for kind in new used; do
+  status=0
+  in_namespace "
+    [ $kind = new ] || $cli --serial-start 1 >/dev/null 2>&1
+    head -c 1M /dev/zero >'$tmp/mnt/filler' 2>/dev/null || true
+    $cli --serial-start 100 >'$tmp/$kind.out' 2>'$tmp/$kind.err' || echo \$? >'$tmp/$kind.status'" ||
+    status=$?
+  [ "$status" = 0 ] || fail "the namespace's steps failed ($status)"
+  cat "$tmp/$kind.err"
+  [ "$(cat "$tmp/$kind.status")" = 6 ] || fail "full ($kind): status $(cat "$tmp/$kind.status"), not 6"
+  if ! grep -qF "$named" "$tmp/$kind.err" || ! grep -q "voll" "$tmp/$kind.err"; then
+    fail "full ($kind): no message naming the file and the cause"
+  fi
+done
+
+kill "$sim_pid"
+wait "$sim_pid" || true
+sim_pid=""
+cat "$tmp/sim.out"
+# The two runs that worked sent one erase and one write each; nothing else came.
+[ "$(grep -c '^CMD ' "$tmp/sim.out")" = 4 ] || fail "the device got more than the two runs that worked"
+echo "station_fs_test: read-only and full file systems stop the station before any port opens"
