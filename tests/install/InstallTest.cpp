@@ -309,8 +309,15 @@ const CompletionCase kCompletions[] = {
     {"korvanto-cli --write bl", "blink.S19 blink.bin blink.hex blink.ihx blink.srec blinkdir"},
     {"korvanto-cli --erase --verify bl",
      "blink.S19 blink.bin blink.hex blink.ihx blink.srec blinkdir"},
-    {"korvanto-cli -", "--blank --erase --force --help --lock --port --quiet --test --verify "
-                       "--version --write --yes -h -p -q"},
+    {"korvanto-cli -", "--blank --erase --force --help --json --lock --port --quiet --records "
+                       "--repeat --serial --serial-list --serial-start --serial-step --since "
+                       "--station --station-name --test --verify --version --write --yes -h -p "
+                       "-q"},
+    {"korvanto-cli --records j", "jsonl"},
+    // bash splits a word at its colon: "--serial 0x7F0:u3" reaches the completion so.
+    {"korvanto-cli --write blink.bin --serial 0x7F0 : u3", "u32be u32le"},
+    {"korvanto-cli --serial-list bl",
+     "blink.S19 blink.asm blink.bin blink.hex blink.ihx blink.lst blink.srec blinkdir"},
 };
 
 TEST_F(InstalledTree, BashCompletionOffersOptionsPortsAndImages) {
