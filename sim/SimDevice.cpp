@@ -123,13 +123,13 @@ void SimDevice::Command(std::uint8_t code, double nowMs) {
         break;
     case kCodeErase:
         m_flash.fill(0xFF);
-        m_bLocked = false;
+        m_bLockBits = false;
         ++m_nCommands;
         m_sink(CmdHead(code, "erase") + " result=ok");
         NeedPause("erase", kEraseNeedMs, nowMs);
         break;
     case kCodeLockBits:
-        m_bLocked = true;
+        m_bLockBits = true;
         ++m_nCommands;
         m_sink(CmdHead(code, "lock-bits") + " result=ok");
         NeedPause("lock-bits", kLockNeedMs, nowMs);
@@ -159,7 +159,7 @@ void SimDevice::StartStream(Kind kind, std::uint8_t code, double nowMs) {
     m_nData = 0;
     m_nDropped = 0;
     m_bAllFF = true;
-    m_bRefused = m_bLocked && kind != Kind::TransferTest;
+    m_bRefused = m_bLockBits && kind != Kind::TransferTest;
     m_badAddr = -1;
     m_nOverflowLead = 0;
     m_bPaused = false;

@@ -66,7 +66,7 @@ public:
     // Starts from the given flash content instead of an erased flash.
     void Preload(const std::array<std::uint8_t, kFlashSize>& flash) { m_flash = flash; }
     const std::array<std::uint8_t, kFlashSize>& Flash() const { return m_flash; }
-    bool Locked() const { return m_bLocked; }
+    bool LockBitsSet() const { return m_bLockBits; }
     bool Blank() const;
     int Commands() const { return m_nCommands; }
     int Shortfalls() const { return m_nShortfalls; }
@@ -102,7 +102,7 @@ private:
     Options m_options;
     Sink m_sink;
     std::array<std::uint8_t, kFlashSize> m_flash;
-    bool m_bLocked = false;
+    bool m_bLockBits = false; // the lock bits are set: write and verify are refused
     int m_nCommands = 0;
     int m_nShortfalls = 0;
     int m_nGaps = 0;

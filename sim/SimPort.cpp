@@ -16,7 +16,7 @@ SimPort::~SimPort() {
 }
 
 bool SimPort::Open() {
-    if (!OpenLocked() || !SetDeviceMode())
+    if (!OpenExclusive() || !SetDeviceMode())
         return false;
     AskLowLatency();
     tcflush(m_fd, TCIFLUSH); // what came before the simulator was there is no command
@@ -24,7 +24,7 @@ bool SimPort::Open() {
 }
 
 // A port that another program holds with an advisory lock is refused.
-bool SimPort::OpenLocked() {
+bool SimPort::OpenExclusive() {
     m_fd = open(m_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) {
         std::fprintf(stderr, "korvanto-sim: cannot open %s: %s\n", m_path.c_str(),

@@ -24,7 +24,7 @@ public:
     double Upkeep(double) override { return -1; }
 
 private:
-    bool OpenLocked();
+    bool OpenExclusive();
     bool SetDeviceMode();
     void AskLowLatency();
 

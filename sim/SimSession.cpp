@@ -189,7 +189,7 @@ std::string SimSession::SummaryLine() const {
            " dropped=" + std::to_string(m_device.DroppedBytes()) +
            " shortfalls=" + std::to_string(m_device.Shortfalls()) +
            " line-faults=" + std::to_string(m_nLineFaults) +
-           " locked=" + (m_device.Locked() ? "yes" : "no") +
+           " locked=" + (m_device.LockBitsSet() ? "yes" : "no") +
            " blank=" + (m_device.Blank() ? "yes" : "no") +
            " gaps=" + std::to_string(m_device.Gaps());
 }

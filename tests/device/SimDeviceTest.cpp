@@ -54,7 +54,7 @@ Played Play(const std::vector<Burst>& bursts, double finishMs, SimDevice::Option
     dev.Finish(finishMs);
     run.shortfalls = dev.Shortfalls();
     run.flash = dev.Flash();
-    run.locked = dev.Locked();
+    run.locked = dev.LockBitsSet();
     return run;
 }
 
