@@ -62,8 +62,9 @@ bool OwnText(DWORD dwCode, std::string& text) {
     return false;
 }
 
-// The system's text for dwCode, or false when the code has none.
-bool SystemText(DWORD dwCode, std::string& text) {
+// The text of the errno value dwCode (or of the binding's own code), or false when it has
+// none. Not device/SystemText, which the program calls for its reports.
+bool ErrnoText(DWORD dwCode, std::string& text) {
     if (OwnText(dwCode, text))
         return true;
     if (dwCode > static_cast<DWORD>(INT_MAX))
@@ -143,7 +144,7 @@ DWORD FormatMessageA(DWORD dwFlags, LPCVOID /*lpSource*/, DWORD dwMessageId, DWO
         return 0;
     }
     std::string text;
-    if (!SystemText(dwMessageId, text)) {
+    if (!ErrnoText(dwMessageId, text)) {
         KernelFail(ENOMSG);
         return 0;
     }
