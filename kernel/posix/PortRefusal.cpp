@@ -6,7 +6,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 
-#include "kernel/posix/PortLock.h"
+#include "kernel/posix/PortClaim.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ std::string HolderList(const std::vector<KernelPortHolder>& holders) {
 }
 
 std::string BusyCause(const std::string& path) {
-    const KernelPortHolders holders = KernelFindPortHolders(path, KernelPortLockOwner(path));
+    const KernelPortHolders holders = KernelFindPortHolders(path, KernelLockFileOwner(path));
     std::string cause;
     if (!holders.seen.empty())
         cause = "Die Schnittstelle ist belegt von " + HolderList(holders.seen) +

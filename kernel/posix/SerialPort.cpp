@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "kernel/PortName.h"
-#include "kernel/posix/PortLock.h"
+#include "kernel/posix/PortClaim.h"
 
 namespace {
 

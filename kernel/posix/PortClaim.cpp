@@ -1,4 +1,4 @@
-#include "kernel/posix/PortLock.h"
+#include "kernel/posix/PortClaim.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -227,7 +227,7 @@ void AddHolder(KernelPortHolders& holders, pid_t pid) {
 
 } // namespace
 
-std::string KernelPortLockPath(const std::string& path) {
+std::string KernelLockFilePath(const std::string& path) {
     std::string device = path;
     if (char* real = ::realpath(path.c_str(), nullptr)) {
         device = real;
@@ -245,7 +245,7 @@ int KernelClaimPort(int fd, const std::string& path) {
     if (S_ISCHR(st.st_mode) && KernelHeldByAnotherProcess(st.st_rdev))
         return EBUSY;
 
-    const std::string lockPath = KernelPortLockPath(path);
+    const std::string lockPath = KernelLockFilePath(path);
     std::lock_guard<std::mutex> guard(g_lock);
     const int err = TakeLock(lockPath);
     if (err == kNoLockFolder)
@@ -258,9 +258,9 @@ int KernelClaimPort(int fd, const std::string& path) {
     return 0;
 }
 
-pid_t KernelPortLockOwner(const std::string& path) {
+pid_t KernelLockFileOwner(const std::string& path) {
     int err = 0;
-    const pid_t owner = LockOwner(KernelPortLockPath(path), err);
+    const pid_t owner = LockOwner(KernelLockFilePath(path), err);
     return owner > 0 && owner != ::getpid() && IsAlive(owner) ? owner : 0;
 }
 

@@ -27,10 +27,10 @@ void KernelUnclaimPort(int fd);
 
 // The lock file's path for a terminal's path: the folder, "LCK..", and the base name
 // of the device the path leads to (symbolic links followed).
-std::string KernelPortLockPath(const std::string& path);
+std::string KernelLockFilePath(const std::string& path);
 
 // The live process other than this one that the port's lock file names, or 0.
-pid_t KernelPortLockOwner(const std::string& path);
+pid_t KernelLockFileOwner(const std::string& path);
 
 struct KernelPortHolder {
     pid_t pid = 0;

@@ -19,7 +19,7 @@
 
 #include "KernelTestSupport.h"
 #include "kernel/Kernel.h"
-#include "kernel/posix/PortLock.h"
+#include "kernel/posix/PortClaim.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ pid_t DeadPid() {
 
 // COM1 stands for a fresh pseudo-terminal; its lock file is neither there before nor
 // left after.
-class PortLock : public ::testing::Test {
+class PortClaim : public ::testing::Test {
 protected:
     Pty m_pty;
     std::unique_ptr<ktest::ScopedEnv> m_env;
@@ -72,7 +72,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_pty.Ok());
         m_env = std::make_unique<ktest::ScopedEnv>("KORVANTO_COM1", m_pty.Path().c_str());
-        m_lock = KernelPortLockPath(m_pty.Path());
+        m_lock = KernelLockFilePath(m_pty.Path());
         ::unlink(m_lock.c_str()); // left by an earlier process that had this terminal
     }
     void TearDown() override {
@@ -85,17 +85,17 @@ protected:
     }
 };
 
-TEST_F(PortLock, LockFileNamesTheDeviceOfTheLink) {
+TEST_F(PortClaim, LockFileNamesTheDeviceOfTheLink) {
     TempDir dir;
     const std::string link = dir.Path("com");
     ASSERT_EQ(::symlink(m_pty.Path().c_str(), link.c_str()), 0);
     const std::string base = m_pty.Path().substr(m_pty.Path().rfind('/') + 1);
-    EXPECT_EQ(KernelPortLockPath(link), "/var/lock/LCK.." + base);
+    EXPECT_EQ(KernelLockFilePath(link), "/var/lock/LCK.." + base);
     EXPECT_EQ(m_lock, "/var/lock/LCK.." + base);
 }
 
 // The run holds the lock file: the process's pid, ten ASCII digits and a line feed.
-TEST_F(PortLock, HeldWhileOpenRemovedOnClose) {
+TEST_F(PortClaim, HeldWhileOpenRemovedOnClose) {
     HANDLE h = OpenPort("COM1");
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
     EXPECT_EQ(ReadAll(m_lock), LockText(::getpid()));
@@ -105,7 +105,7 @@ TEST_F(PortLock, HeldWhileOpenRemovedOnClose) {
 
 // A program that opened the terminal without any lock: the port is busy, its settings
 // are left alone, and the next open after that program has gone succeeds.
-TEST_F(PortLock, AnotherProcessHoldingTheTerminalMakesItBusy) {
+TEST_F(PortClaim, AnotherProcessHoldingTheTerminalMakesItBusy) {
     ktest::MakeCooked(m_pty.Slave());
     termios before{};
     ASSERT_EQ(::tcgetattr(m_pty.Slave(), &before), 0);
@@ -128,7 +128,7 @@ TEST_F(PortLock, AnotherProcessHoldingTheTerminalMakesItBusy) {
 }
 
 // A process of its own that holds nothing of the terminal is no holder.
-TEST_F(PortLock, AnotherProcessWithoutTheTerminalIsNoHolder) {
+TEST_F(PortClaim, AnotherProcessWithoutTheTerminalIsNoHolder) {
     Holder holder;
     ASSERT_TRUE(holder.ready());
     HANDLE h = OpenPort("COM1");
@@ -137,7 +137,7 @@ TEST_F(PortLock, AnotherProcessWithoutTheTerminalIsNoHolder) {
 }
 
 // The lock file of a live terminal program: busy, and the file stays as it was.
-TEST_F(PortLock, LiveLockFileOfAnotherProcessMakesItBusy) {
+TEST_F(PortClaim, LiveLockFileOfAnotherProcessMakesItBusy) {
     Holder holder; // alive, holding nothing of the terminal
     ASSERT_TRUE(holder.ready());
     const std::string text = LockText(holder.pid());
@@ -150,7 +150,7 @@ TEST_F(PortLock, LiveLockFileOfAnotherProcessMakesItBusy) {
 }
 
 // A lock file whose process is gone, whatever form it has, is replaced by the run's.
-TEST_F(PortLock, StaleLockFileIsReplaced) {
+TEST_F(PortClaim, StaleLockFileIsReplaced) {
     const pid_t dead = DeadPid();
     int binary = static_cast<int>(dead);
     for (const std::string& stale : {LockText(dead), std::to_string(dead) + "\n",
@@ -166,7 +166,7 @@ TEST_F(PortLock, StaleLockFileIsReplaced) {
 
 // An earlier process with this pid left its lock: no other handle of this process
 // holds the port, so the lock is stale.
-TEST_F(PortLock, OwnPidLeftByAnEarlierProcessIsStale) {
+TEST_F(PortClaim, OwnPidLeftByAnEarlierProcessIsStale) {
     WriteLock(LockText(::getpid()));
     HANDLE h = OpenPort("COM1");
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
@@ -175,7 +175,7 @@ TEST_F(PortLock, OwnPidLeftByAnEarlierProcessIsStale) {
 
 // A second process of the program: refused while the first holds the port, and a
 // process that ends normally with the port still open leaves no lock file.
-TEST_F(PortLock, SecondProgramIsRefusedAndTheLockGoesWithTheProcess) {
+TEST_F(PortClaim, SecondProgramIsRefusedAndTheLockGoesWithTheProcess) {
     auto run = [&](std::FILE*& out, std::FILE*& in, pid_t& pid) {
         int toChild[2], fromChild[2];
         ASSERT_EQ(::pipe(toChild), 0);
