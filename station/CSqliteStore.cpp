@@ -188,6 +188,12 @@ bool CSqliteStore::Open(Access eAccess) {
     if (sqlite3_open_v2(m_strPath.c_str(), &m_db, nFlags, nullptr) != SQLITE_OK)
         return SqlFail(eAccess == Access::Write ? "lässt sich nicht öffnen oder anlegen"
                                                 : "lässt sich nicht öffnen");
+    // A file the system would not open for writing (read-only, or on a read-only file
+    // system) is opened for reading without a word: said here, before anything is read.
+    if (eAccess == Access::Write && sqlite3_db_readonly(m_db, "main") == 1)
+        return Fail("Die Station „" + m_strPath +
+                    "“ lässt sich nicht beschreiben: die Datei oder "
+                    "ihr Datenträger ist schreibgeschützt.");
     sqlite3_busy_timeout(m_db, BUSY_WAIT_MS);
     // Each commit on the disk before it returns: a record is durable before the next chip.
     if (!Exec("PRAGMA synchronous = FULL"))
