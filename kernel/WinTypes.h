@@ -85,4 +85,6 @@ constexpr DWORD ERROR_SUCCESS = 0;
 // saw no fault, so it left no code of its own). A code of the binding's own, above
 // every errno value, with a text of its own.
 constexpr DWORD ERROR_HANDLE_EOF = 0x20000026u;
+// What CancelIoEx sets when the handle has no call under way to cancel; the binding's own.
+constexpr DWORD ERROR_NOT_FOUND = 0x20000490u;
 #endif // _WIN32

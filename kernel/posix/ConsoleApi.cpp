@@ -1,15 +1,51 @@
-// POSIX: isatty, sigaction, read. The stop of the port writes is in ConsoleStop.cpp.
+// POSIX: isatty, sigaction, read, the stop's thread. The stand-in for korvanto-cli's
+// WriteFile is in ConsoleStop.cpp.
 #include "kernel/ConsoleApi.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <initializer_list>
 #include <poll.h>
+#include <thread>
 #include <unistd.h>
 
 #include "kernel/common/ConsoleStop.h"
+
+namespace {
+
+// The stop's thread waits on the pipe; the signal handler writes to it.
+int g_stopPipe[2] = {-1, -1};
+
+// A signal handler may not take a lock: the port writes under way are cancelled here.
+void CancelOnEachStop() {
+    char c = 0;
+    for (;;) {
+        const ssize_t n = ::read(g_stopPipe[0], &c, 1);
+        if (n == 1)
+            KernelCancelPortWrites();
+        else if (n == 0 || errno != EINTR)
+            return;
+    }
+}
+
+// The handler never waits on the pipe: its end does not block.
+void StartStopThread() {
+    if (g_stopPipe[0] >= 0 || ::pipe2(g_stopPipe, O_CLOEXEC) != 0)
+        return;
+    ::fcntl(g_stopPipe[1], F_SETFL, O_NONBLOCK);
+    std::thread(CancelOnEachStop).detach(); // lives as long as the process
+}
+
+} // namespace
+
+void KernelEndWritesUnderWay() {
+    const char c = 1;
+    if (g_stopPipe[1] >= 0 && ::write(g_stopPipe[1], &c, 1) < 0)
+        return; // the pipe is full: the stop's thread has a wake-up waiting already
+}
 
 bool ConsoleIsTerminal(int nStream) {
     return ::isatty(nStream) == 1;
@@ -25,8 +61,10 @@ bool ConsoleMovesCursor(int nStream) {
 void ConsoleSetUpOutput() {}
 
 // Without SA_RESTART: a read waiting for Enter returns when the signal comes. The
-// kernel binding's writes and waits go on after an interruption by themselves.
+// kernel binding's writes and waits go on after an interruption by themselves; the stop's
+// thread cancels the port writes under way.
 void ConsoleCatchSignals(void (*pfnHandler)(int)) {
+    StartStopThread();
     struct sigaction action {};
     action.sa_handler = KernelStopSignalHandler(pfnHandler);
     sigemptyset(&action.sa_mask);

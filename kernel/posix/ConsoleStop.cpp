@@ -1,11 +1,13 @@
 // POSIX: the stop of korvanto-cli's port writes. korvanto-cli is linked with the
 // linker's --wrap=WriteFile (kernel/CMakeLists.txt), so that every WriteFile of it comes
 // here first: once the stop is asked for, a write to a serial port fails as a cancelled
-// write does (ECANCELED) and nothing is sent; every other write, and every write before
+// write does (ECANCELED) and nothing is sent, and a write under way when the stop comes
+// is cancelled (kernel/common/ConsoleStop.h); every other write, and every write before
 // the stop, is the binding's own. Only korvanto-cli links it (korvanto_kernel_console);
 // the panel calls the binding's WriteFile directly.
 #include "kernel/ConsoleApi.h"
 #include "kernel/FileApi.h"
+#include "kernel/common/ConsoleStop.h"
 #include "kernel/posix/KernelError.h"
 #include "kernel/posix/KernelFile.h"
 
@@ -24,12 +26,20 @@ bool IsPort(HANDLE hFile) {
 
 extern "C" BOOL __wrap_WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                                  LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
-    if (ConsoleWritesStopped() && IsPort(hFile)) {
+    if (!IsPort(hFile))
+        return __real_WriteFile(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten,
+                                lpOverlapped);
+    // Under way before the stop is asked: a stop that comes from now on cancels it.
+    KernelBeginPortWrite(hFile);
+    BOOL bOk = FALSE;
+    if (!ConsoleWritesStopped()) {
+        bOk = __real_WriteFile(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten,
+                               lpOverlapped);
+    } else {
         if (lpNumberOfBytesWritten)
             *lpNumberOfBytesWritten = 0;
         KernelFail(ECANCELED);
-        return FALSE;
     }
-    return __real_WriteFile(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten,
-                            lpOverlapped);
+    KernelEndPortWrite(hFile);
+    return bOk;
 }

@@ -59,6 +59,10 @@ bool OwnText(DWORD dwCode, std::string& text) {
         text = "Die Datei endet vor dem erwarteten Ende.";
         return true;
     }
+    if (dwCode == ERROR_NOT_FOUND) {
+        text = "Element nicht gefunden.";
+        return true;
+    }
     return false;
 }
 

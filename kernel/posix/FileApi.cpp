@@ -1,9 +1,11 @@
 // Files and serial ports behind HANDLEs.
 #include "kernel/FileApi.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <termios.h>
@@ -12,6 +14,7 @@
 #include "kernel/posix/KernelError.h"
 #include "kernel/posix/KernelFile.h"
 #include "kernel/posix/LineDrain.h"
+#include "kernel/posix/PortIo.h"
 #include "kernel/posix/PortRefusal.h"
 #include "kernel/posix/SerialPort.h"
 
@@ -109,27 +112,62 @@ std::shared_ptr<CFileObject> LookupFile(HANDLE h) {
     return file;
 }
 
-BOOL WriteAll(int fd, const BYTE* p, DWORD n, DWORD& done) {
+// A port's descriptor is non-blocking: when it takes or gives nothing, its call waits
+// for it (io), so that a cancel ends the wait. Any other descriptor blocks by itself.
+int WaitReady(int err, int fd, short events, CPortIo* io) {
+    if (err == EINTR)
+        return 0;
+    if (io && (err == EAGAIN || err == EWOULDBLOCK))
+        return io->WaitReady(fd, events);
+    return err;
+}
+
+BOOL WriteAll(int fd, const BYTE* p, DWORD n, DWORD& done, CPortIo* io) {
     while (done < n) {
         const ssize_t w = ::write(fd, p + done, n - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            KernelFail(w < 0 ? static_cast<DWORD>(errno) : EIO);
+        if (w > 0) {
+            done += static_cast<DWORD>(w);
+        } else if (int err = WaitReady(w < 0 ? errno : EIO, fd, POLLOUT, io)) {
+            KernelFail(static_cast<DWORD>(err));
             return FALSE;
         }
-        done += static_cast<DWORD>(w);
+    }
+    return TRUE;
+}
+
+// Until all n bytes are there or the end of the file: no time-outs are set.
+BOOL ReadAll(int fd, BYTE* p, DWORD n, DWORD& done, CPortIo* io) {
+    while (done < n) {
+        const ssize_t r = ::read(fd, p + done, n - done);
+        if (r == 0)
+            break;
+        if (r > 0) {
+            done += static_cast<DWORD>(r);
+        } else if (int err = WaitReady(errno, fd, POLLIN, io)) {
+            KernelFail(static_cast<DWORD>(err));
+            return FALSE;
+        }
     }
     return TRUE;
 }
 
 // A port write waits until its bytes are on their way.
-BOOL WaitOnItsWay(int fd, DWORD nBytes, KernelClock::time_point queuedAt) {
-    if (int err = KernelWaitOnItsWay(fd, nBytes, queuedAt)) {
+BOOL WaitOnItsWay(int fd, DWORD nBytes, KernelClock::time_point queuedAt, CPortIo& io) {
+    if (int err = KernelWaitOnItsWay(fd, nBytes, queuedAt, io)) {
         KernelFail(static_cast<DWORD>(err));
         return FALSE;
     }
     return TRUE;
+}
+
+// On a port the call returns once the bytes are on their way at the line rate; a
+// cancel ends it wherever it waits.
+BOOL WritePort(CFileObject& port, const BYTE* p, DWORD n, DWORD& done) {
+    const KernelClock::time_point queuedAt = KernelClock::now();
+    CPortIo io(port);
+    if (!WriteAll(port.Descriptor(), p, n, done, &io))
+        return FALSE;
+    return !port.IsTerminal() || WaitOnItsWay(port.Descriptor(), done, queuedAt, io);
 }
 
 } // namespace
@@ -140,6 +178,23 @@ CFileObject::CFileObject(int fd, bool bPort, bool bTerminal)
 CFileObject::~CFileObject() {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+void CFileObject::BeginIo(CPortIo& io) {
+    std::lock_guard<std::mutex> guard(m_ioLock);
+    m_ioUnderWay.push_back(&io);
+}
+
+void CFileObject::EndIo(CPortIo& io) {
+    std::lock_guard<std::mutex> guard(m_ioLock);
+    m_ioUnderWay.erase(std::find(m_ioUnderWay.begin(), m_ioUnderWay.end(), &io));
+}
+
+bool CFileObject::CancelIo() {
+    std::lock_guard<std::mutex> guard(m_ioLock);
+    for (CPortIo* io : m_ioUnderWay)
+        io->Cancel();
+    return !m_ioUnderWay.empty();
 }
 
 int CFileObject::Close() {
@@ -180,24 +235,16 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
     }
     BYTE* p = static_cast<BYTE*>(lpBuffer);
     DWORD done = 0;
-    // Until all bytes are there or the end of the file: no time-outs are set.
-    while (done < nNumberOfBytesToRead) {
-        const ssize_t r = ::read(file->Descriptor(), p + done, nNumberOfBytesToRead - done);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0) {
-            if (lpNumberOfBytesRead)
-                *lpNumberOfBytesRead = done;
-            KernelFail(static_cast<DWORD>(errno));
-            return FALSE;
-        }
-        if (r == 0)
-            break;
-        done += static_cast<DWORD>(r);
+    BOOL ok = FALSE;
+    if (file->IsPort()) {
+        CPortIo io(*file);
+        ok = ReadAll(file->Descriptor(), p, nNumberOfBytesToRead, done, &io);
+    } else {
+        ok = ReadAll(file->Descriptor(), p, nNumberOfBytesToRead, done, nullptr);
     }
     if (lpNumberOfBytesRead)
         *lpNumberOfBytesRead = done;
-    return TRUE;
+    return ok;
 }
 
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
@@ -211,13 +258,11 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
         KernelFail(EINVAL);
         return FALSE;
     }
+    const BYTE* p = static_cast<const BYTE*>(lpBuffer);
     DWORD done = 0;
-    const KernelClock::time_point queuedAt = KernelClock::now();
-    BOOL ok = WriteAll(file->Descriptor(), static_cast<const BYTE*>(lpBuffer),
-                       nNumberOfBytesToWrite, done);
-    // On a port the call returns once the bytes are on their way at the line rate.
-    if (ok && file->IsTerminal())
-        ok = WaitOnItsWay(file->Descriptor(), done, queuedAt);
+    const BOOL ok = file->IsPort()
+                        ? WritePort(*file, p, nNumberOfBytesToWrite, done)
+                        : WriteAll(file->Descriptor(), p, nNumberOfBytesToWrite, done, nullptr);
     if (lpNumberOfBytesWritten)
         *lpNumberOfBytesWritten = done;
     return ok;
@@ -239,6 +284,18 @@ DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
     if (low == INVALID_FILE_SIZE)
         KernelFail(ERROR_SUCCESS); // tells a real size from a failure
     return low;
+}
+
+BOOL CancelIoEx(HANDLE hFile, LPOVERLAPPED lpOverlapped) {
+    std::shared_ptr<CFileObject> file = LookupFile(hFile);
+    if (!file)
+        return FALSE;
+    // Only a port's calls wait; none is overlapped.
+    if (lpOverlapped != nullptr || !file->CancelIo()) {
+        KernelFail(ERROR_NOT_FOUND);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL CloseHandle(HANDLE hObject) {

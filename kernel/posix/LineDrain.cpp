@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kernel/posix/CommState.h"
+#include "kernel/posix/PortIo.h"
 
 namespace {
 
@@ -24,9 +25,12 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
-// Longest single sleep: a long write is looked at this often, so that a stall is
-// seen in time.
+// A look at the port is never more than this after the last, so that a stall is seen in
+// time, and never less (the speed may be unknown).
 constexpr Duration kLongestSleep = milliseconds(100);
+constexpr Duration kShortestSleep = microseconds(100);
+// A USB adapter takes what the kernel queues for it in transfers, one a 1 ms frame.
+constexpr Duration kUsbFrame = milliseconds(1);
 // A queue that has not moved for this long (or 32 characters, if longer) has
 // stopped; so has a live transmitter flag that stays busy this long past the line
 // time.
@@ -79,16 +83,6 @@ void SleepUntil(TimePoint at) {
     }
 }
 
-// Sleeps until at, but never longer than the longest sleep, and at least a small
-// part of a character time (the queue is looked at that often while it drains).
-void SleepToward(TimePoint now, TimePoint at, Duration charTime) {
-    const Duration step =
-        charTime > Duration::zero()
-            ? std::clamp<Duration>(charTime / 64, microseconds(20), milliseconds(1))
-            : microseconds(100);
-    SleepUntil(std::max(now + step, std::min(at, now + kLongestSleep)));
-}
-
 // Bytes still queued need at least their line time from now on; so do those the
 // driver has taken since the last look, which may have been taken just now.
 void NoteQueued(PortLine& port, std::size_t nQueued, TimePoint now) {
@@ -98,13 +92,21 @@ void NoteQueued(PortLine& port, std::size_t nQueued, TimePoint now) {
     port.nLastQueued = nQueued;
 }
 
-// While bytes are queued the queue is looked at every eighth of a character time (at
-// most every millisecond), so that what the driver takes is seen soon after.
+// When to look at the port again while waiting for target (the line time of what is
+// ahead, less the lead a write may keep): at target, when what is still queued can be
+// on the line by then. Past it, once the driver can have taken what it still queues: a
+// UART (its flag read live) takes a byte into its FIFO as a character leaves the line,
+// a USB adapter takes bytes in transfers, one a 1 ms frame; a live flag that still says
+// busy is asked again a character later. So a port is looked at about once a character
+// while it sends, not more often.
 TimePoint NextLook(const PortLine& port, std::size_t nQueued, TimePoint now, TimePoint target) {
-    if (nQueued == 0)
-        return target;
-    return std::min(
-        target, now + std::clamp<Duration>(port.charTime / 8, microseconds(100), milliseconds(1)));
+    Duration wait = target - now;
+    if (wait <= Duration::zero()) {
+        wait = Chars(std::max<std::size_t>(nQueued, 1), port.charTime);
+        if (nQueued > 0 && port.driver->Flag() != TxFlag::Live)
+            wait = std::min(wait, kUsbFrame);
+    }
+    return now + std::clamp(wait, kShortestSleep, kLongestSleep);
 }
 
 class StallWatch {
@@ -131,15 +133,21 @@ private:
     TimePoint m_lastMove = KernelClock::now();
 };
 
-int Stall(PortLine& port) {
+// The line stopped (ETIMEDOUT) or the write was cancelled (ECANCELED): what is still
+// queued is dropped, so that closing does not wait for it.
+int Drop(PortLine& port, int err) {
     port.driver->Flush();
     port.bPending = false;
-    return ETIMEDOUT;
+    return err;
+}
+
+int Stall(PortLine& port) {
+    return Drop(port, ETIMEDOUT);
 }
 
 // Until the bytes are on their way: the driver has taken them from the kernel's queue
 // and at most a FIFO's worth of line time is left.
-int UntilOnItsWay(PortLine& port) {
+int UntilOnItsWay(PortLine& port, CPortIo& io) {
     StallWatch watch(port.charTime);
     for (;;) {
         const TimePoint now = KernelClock::now();
@@ -154,7 +162,8 @@ int UntilOnItsWay(PortLine& port) {
             return 0;
         if (watch.Stalled(nQueued, now))
             return Stall(port);
-        SleepToward(now, NextLook(port, nQueued, now, onItsWay), port.charTime);
+        if (!io.SleepUntil(NextLook(port, nQueued, now, onItsWay)))
+            return Drop(port, ECANCELED);
     }
 }
 
@@ -188,7 +197,7 @@ void UntilLeft(PortLine& port) {
         if (watch.Stalled(nQueued, now) || (bTimeUp && watch.Held(port.freeAt, now)))
             port.keptError = Stall(port);
         else
-            SleepToward(now, NextLook(port, nQueued, now, port.freeAt), port.charTime);
+            SleepUntil(NextLook(port, nQueued, now, port.freeAt));
     }
 }
 
@@ -212,7 +221,7 @@ void KernelOpenLine(int fd) {
     g_ports[fd] = port;
 }
 
-int KernelWaitOnItsWay(int fd, std::size_t nBytes, KernelClock::time_point queuedAt) {
+int KernelWaitOnItsWay(int fd, std::size_t nBytes, KernelClock::time_point queuedAt, CPortIo& io) {
     std::shared_ptr<PortLine> port = PortOf(fd);
     if (!port)
         return EBADF;
@@ -227,7 +236,7 @@ int KernelWaitOnItsWay(int fd, std::size_t nBytes, KernelClock::time_point queue
     port->nLastQueued = nBytes;
     port->bPending = true;
     NoteWritten(port);
-    return UntilOnItsWay(*port);
+    return UntilOnItsWay(*port, io);
 }
 
 void KernelSettleLines() {

@@ -7,6 +7,8 @@
 
 #include "kernel/posix/LineDriver.h"
 
+class CPortIo;
+
 // One character's time at the terminal's settings: start bit, data bits, parity and
 // stop bits at its output speed. Zero when the speed is none or unknown.
 KernelClock::duration KernelCharTime(const termios& t);
@@ -14,14 +16,16 @@ KernelClock::duration KernelCharTime(const termios& t);
 // The terminal fd was opened as a port: its line starts idle, with its driver.
 void KernelOpenLine(int fd);
 
-// nBytes were handed to the terminal fd from queuedAt on. Returns 0 once they are on
-// their way: the kernel's queue holds none of them and at most 16 characters (a 16550's
-// FIFO) of line time are left to carry. Else an errno value: the port's own error, or
-// ETIMEDOUT when the queue stopped moving (what was still queued is then dropped).
-// A pseudo-terminal has no line: it returns at once. The calling thread's next
-// KernelSettleLines waits for this line.
-// A C name, as KernelLineDriver.
-extern "C" int KernelWaitOnItsWay(int fd, std::size_t nBytes, KernelClock::time_point queuedAt);
+// nBytes were handed to the terminal fd from queuedAt on, by the port write io. Returns
+// 0 once they are on their way: the kernel's queue holds none of them and at most 16
+// characters (a 16550's FIFO) of line time are left to carry. Else an errno value: the
+// port's own error, ETIMEDOUT when the queue stopped moving, ECANCELED when io was
+// cancelled meanwhile (what was still queued is then dropped). It sleeps until the line
+// can have carried what is ahead and looks again only then. A pseudo-terminal has no
+// line: it returns at once. The calling thread's next KernelSettleLines waits for this
+// line. A C name, as KernelLineDriver.
+extern "C" int KernelWaitOnItsWay(int fd, std::size_t nBytes, KernelClock::time_point queuedAt,
+                                  CPortIo& io);
 
 // Waits until every byte that this thread wrote to a port has left the line; other
 // threads' ports are not waited for. A line that stops moving meanwhile is flushed;

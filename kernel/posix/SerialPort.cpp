@@ -30,13 +30,6 @@ int SetUpTerminal(int fd) {
     return 0;
 }
 
-int MakeBlocking(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return errno;
-    return 0;
-}
-
 } // namespace
 
 bool KernelPortPath(const char* name, std::string& path) {
@@ -77,12 +70,7 @@ int KernelOpenPort(const std::string& path, int& fd, bool& bTerminal) {
             return err;
         }
     }
-    if (int err = MakeBlocking(fd)) {
-        KernelReleasePort(fd, bTerminal);
-        ::close(fd);
-        return err;
-    }
-    return 0;
+    return 0; // left non-blocking: a read or write waits for it in poll (CPortIo)
 }
 
 void KernelReleasePort(int fd, bool bTerminal) {

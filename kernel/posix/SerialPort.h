@@ -13,7 +13,8 @@ bool KernelPortPath(const char* name, std::string& path);
 // Opens path as a serial port: read/write, not the controlling terminal, without
 // waiting for carrier detect, exclusively (flock; for a terminal also no other process
 // holding it open and no live UUCP lock file, then TIOCEXCL and a lock file of its own;
-// a held port gives EBUSY), raw, then blocking. 0 and fd, or an errno value. bTerminal
+// a held port gives EBUSY), raw, and non-blocking: the binding's reads and writes wait
+// for it themselves, so that a cancel can end them. 0 and fd, or an errno value. bTerminal
 // tells whether the path is a terminal; a path that is none still opens.
 int KernelOpenPort(const std::string& path, int& fd, bool& bTerminal);
 

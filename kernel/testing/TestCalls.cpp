@@ -31,7 +31,8 @@ DWORD __real_WaitForSingleObject(HANDLE, DWORD);
 LPSTR __real_GetCommandLineA();
 ssize_t __real_write(int fd, const void* p, std::size_t n);
 std::shared_ptr<CLineDriver> __real_KernelLineDriver(int fd);
-int __real_KernelWaitOnItsWay(int fd, std::size_t nBytes, KernelClock::time_point queuedAt);
+int __real_KernelWaitOnItsWay(int fd, std::size_t nBytes, KernelClock::time_point queuedAt,
+                              CPortIo& io);
 }
 
 namespace {
@@ -151,9 +152,10 @@ std::shared_ptr<CLineDriver> __wrap_KernelLineDriver(int fd) {
     return line ? line : __real_KernelLineDriver(fd);
 }
 
-int __wrap_KernelWaitOnItsWay(int fd, std::size_t nBytes, KernelClock::time_point queuedAt) {
+int __wrap_KernelWaitOnItsWay(int fd, std::size_t nBytes, KernelClock::time_point queuedAt,
+                              CPortIo& io) {
     if (KernelTestWriteWait() == WriteWait::OnItsWay)
-        return __real_KernelWaitOnItsWay(fd, nBytes, queuedAt);
+        return __real_KernelWaitOnItsWay(fd, nBytes, queuedAt, io);
     std::shared_ptr<CModelledLine> line = KernelTestLineOf(fd);
     return line ? line->Tcdrain() : Tcdrain(fd);
 }

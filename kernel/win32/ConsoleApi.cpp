@@ -21,8 +21,14 @@ void ConsoleSetUpOutput() {
     static CConsoleOutput err(std::cerr, STD_ERROR_HANDLE);
 }
 
+// The runtime calls a signal's handler on a thread of its own: the port writes under way
+// are cancelled right there.
+void KernelEndWritesUnderWay() {
+    KernelCancelPortWrites();
+}
+
 // The runtime calls a handler on a thread of its own and resets it first: a second
-// Ctrl+C ends the program. The writes stop before the program hears of it.
+// Ctrl+C ends the program. No write begins once the program hears of it.
 void ConsoleCatchSignals(void (*pfnHandler)(int)) {
     const KernelSignalHandler pfnStop = KernelStopSignalHandler(pfnHandler);
     std::signal(SIGINT, pfnStop);

@@ -2,10 +2,12 @@
 // system's WriteFile, called through the executable's import slot for it. This file
 // fills that slot itself, so that every WriteFile of the executable comes here first:
 // once the stop is asked for, a write to a serial port fails as a cancelled write does
-// (ERROR_OPERATION_ABORTED) and nothing is sent; every other write, and every write
+// (ERROR_OPERATION_ABORTED) and nothing is sent, and a write under way when the stop
+// comes is cancelled (kernel/common/ConsoleStop.h); every other write, and every write
 // before the stop, is the system's own. It is linked into korvanto-cli alone
 // (korvanto_kernel_console), the panel keeps the system's WriteFile as it is.
 #include "kernel/ConsoleApi.h"
+#include "kernel/common/ConsoleStop.h"
 
 #include <windows.h>
 
@@ -32,14 +34,23 @@ bool IsPort(HANDLE hFile) {
 
 BOOL WINAPI StoppableWriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                                LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
-    if (ConsoleWritesStopped() && IsPort(hFile)) {
-        if (lpNumberOfBytesWritten)
-            *lpNumberOfBytesWritten = 0;
-        SetLastError(ERROR_OPERATION_ABORTED);
-        return FALSE;
+    if (!IsPort(hFile))
+        return SystemWriteFile()(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten,
+                                 lpOverlapped);
+    // Under way before the stop is asked: a stop that comes from now on cancels it.
+    KernelBeginPortWrite(hFile);
+    BOOL bOk = FALSE;
+    DWORD dwError = ERROR_OPERATION_ABORTED;
+    if (!ConsoleWritesStopped()) {
+        bOk = SystemWriteFile()(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten,
+                                lpOverlapped);
+        dwError = GetLastError();
+    } else if (lpNumberOfBytesWritten) {
+        *lpNumberOfBytesWritten = 0;
     }
-    return SystemWriteFile()(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten,
-                             lpOverlapped);
+    KernelEndPortWrite(hFile);
+    SetLastError(dwError); // whatever the bracket did to it
+    return bOk;
 }
 
 } // namespace
