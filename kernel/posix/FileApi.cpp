@@ -161,13 +161,13 @@ BOOL WaitOnItsWay(int fd, DWORD nBytes, KernelClock::time_point queuedAt, CPortI
 }
 
 // On a port the call returns once the bytes are on their way at the line rate; a
-// cancel ends it wherever it waits.
+// cancel ends it wherever it waits. The line time counts from when the bytes had been
+// handed over: never earlier than the line can have them.
 BOOL WritePort(CFileObject& port, const BYTE* p, DWORD n, DWORD& done) {
-    const KernelClock::time_point queuedAt = KernelClock::now();
     CPortIo io(port);
     if (!WriteAll(port.Descriptor(), p, n, done, &io))
         return FALSE;
-    return !port.IsTerminal() || WaitOnItsWay(port.Descriptor(), done, queuedAt, io);
+    return !port.IsTerminal() || WaitOnItsWay(port.Descriptor(), done, KernelClock::now(), io);
 }
 
 } // namespace

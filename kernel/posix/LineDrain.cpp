@@ -38,6 +38,11 @@ constexpr Duration kStallLimit = milliseconds(2000);
 constexpr int kStallChars = 32;
 // How far a write may return ahead of the line: a 16550's transmit FIFO.
 constexpr std::size_t kLeadChars = 16;
+// A write that has to wait for the line sleeps until this much of it is left; the
+// writer then queues its next bytes without sleeping until it is the FIFO's lead ahead
+// again. Nearly the whole FIFO is left for a writer woken late, and a port wakes about
+// once in three characters, not once a character.
+constexpr std::size_t kRefillChars = 14;
 
 // What the binding knows of an open port's line.
 struct PortLine {
@@ -46,6 +51,7 @@ struct PortLine {
     Duration charTime{};
     TimePoint freeAt{};          // when what was written so far has left, at the line rate
     std::size_t nLastQueued = 0; // in the kernel's queue at the last look
+    TimePoint lastLookAt{};
     std::atomic<bool> bPending{false};
     int keptError = 0; // found after the write that queued the bytes had returned
 };
@@ -83,27 +89,38 @@ void SleepUntil(TimePoint at) {
     }
 }
 
-// Bytes still queued need at least their line time from now on; so do those the
-// driver has taken since the last look, which may have been taken just now.
+// A UART (its transmitter flag read live) takes queued bytes into its FIFO as characters
+// leave the line; a USB adapter takes them in transfers, one a 1 ms frame, and sends
+// them after what it holds.
+bool TakesInTransfers(const PortLine& port) {
+    return port.driver->Flag() != TxFlag::Live;
+}
+
+// Bytes still queued need at least their line time from now on. So do those the driver
+// has taken since the last look, from when it took them: a UART maybe just now, a USB
+// adapter in the first frame after that look.
 void NoteQueued(PortLine& port, std::size_t nQueued, TimePoint now) {
-    const std::size_t nSince = std::max(nQueued, port.nLastQueued);
-    if (nSince > 0)
-        port.freeAt = std::max(port.freeAt, now + Chars(nSince, port.charTime));
+    if (nQueued > 0)
+        port.freeAt = std::max(port.freeAt, now + Chars(nQueued, port.charTime));
+    const TimePoint takenBy =
+        TakesInTransfers(port) ? std::min(now, port.lastLookAt + kUsbFrame) : now;
+    if (port.nLastQueued > 0)
+        port.freeAt = std::max(port.freeAt, takenBy + Chars(port.nLastQueued, port.charTime));
     port.nLastQueued = nQueued;
+    port.lastLookAt = now;
 }
 
 // When to look at the port again while waiting for target (the line time of what is
-// ahead, less the lead a write may keep): at target, when what is still queued can be
-// on the line by then. Past it, once the driver can have taken what it still queues: a
-// UART (its flag read live) takes a byte into its FIFO as a character leaves the line,
-// a USB adapter takes bytes in transfers, one a 1 ms frame; a live flag that still says
-// busy is asked again a character later. So a port is looked at about once a character
-// while it sends, not more often.
+// ahead, less a margin that keeps the FIFO fed): at target, when what is still queued can
+// be on the line by then. Past it, once the driver can have taken what it still queues
+// (a UART one byte a character, a USB adapter in its next frame), and a live flag that
+// still says busy a character later. So a port is looked at about once for every refill
+// of its FIFO while it sends, not every character.
 TimePoint NextLook(const PortLine& port, std::size_t nQueued, TimePoint now, TimePoint target) {
     Duration wait = target - now;
     if (wait <= Duration::zero()) {
         wait = Chars(std::max<std::size_t>(nQueued, 1), port.charTime);
-        if (nQueued > 0 && port.driver->Flag() != TxFlag::Live)
+        if (nQueued > 0 && TakesInTransfers(port))
             wait = std::min(wait, kUsbFrame);
     }
     return now + std::clamp(wait, kShortestSleep, kLongestSleep);
@@ -145,11 +162,21 @@ int Stall(PortLine& port) {
     return Drop(port, ETIMEDOUT);
 }
 
+// A USB adapter (its flag not read live) that is sending takes what the kernel queues
+// for it in its next transfer, and sends it after what it holds: right after the write,
+// bytes still queued behind others are on their way. On an idle line they start only
+// once taken; a UART takes them only as characters leave its FIFO; and after a wait a
+// queue that still holds bytes has not moved as it should.
+bool QueuedOnItsWay(const PortLine& port, std::size_t nQueued, bool bFollowing) {
+    return nQueued == 0 || (bFollowing && TakesInTransfers(port));
+}
+
 // Until the bytes are on their way: the driver has taken them from the kernel's queue
-// and at most a FIFO's worth of line time is left.
-int UntilOnItsWay(PortLine& port, CPortIo& io) {
+// (or takes them in its next transfer) and at most a FIFO's worth of line time is left.
+// bFollowing: they were written while the line still had earlier bytes to carry.
+int UntilOnItsWay(PortLine& port, bool bFollowing, CPortIo& io) {
     StallWatch watch(port.charTime);
-    for (;;) {
+    for (;; bFollowing = false) {
         const TimePoint now = KernelClock::now();
         std::size_t nQueued = 0;
         if (int err = port.driver->Queued(nQueued)) {
@@ -158,11 +185,12 @@ int UntilOnItsWay(PortLine& port, CPortIo& io) {
         }
         NoteQueued(port, nQueued, now);
         const TimePoint onItsWay = port.freeAt - Chars(kLeadChars, port.charTime);
-        if (nQueued == 0 && now >= onItsWay)
+        if (now >= onItsWay && QueuedOnItsWay(port, nQueued, bFollowing))
             return 0;
         if (watch.Stalled(nQueued, now))
             return Stall(port);
-        if (!io.SleepUntil(NextLook(port, nQueued, now, onItsWay)))
+        const TimePoint refill = port.freeAt - Chars(kRefillChars, port.charTime);
+        if (!io.SleepUntil(NextLook(port, nQueued, now, refill)))
             return Drop(port, ECANCELED);
     }
 }
@@ -232,11 +260,13 @@ int KernelWaitOnItsWay(int fd, std::size_t nBytes, KernelClock::time_point queue
     if (::tcgetattr(fd, &t) != 0)
         return errno;
     port->charTime = KernelCharTime(t);
+    const bool bFollowing = port->freeAt > queuedAt;
     port->freeAt = std::max(port->freeAt, queuedAt) + Chars(nBytes, port->charTime);
     port->nLastQueued = nBytes;
+    port->lastLookAt = queuedAt;
     port->bPending = true;
     NoteWritten(port);
-    return UntilOnItsWay(*port, io);
+    return UntilOnItsWay(*port, bFollowing, io);
 }
 
 void KernelSettleLines() {

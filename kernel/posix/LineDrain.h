@@ -16,7 +16,7 @@ KernelClock::duration KernelCharTime(const termios& t);
 // The terminal fd was opened as a port: its line starts idle, with its driver.
 void KernelOpenLine(int fd);
 
-// nBytes were handed to the terminal fd from queuedAt on, by the port write io. Returns
+// nBytes were handed to the terminal fd by the port write io, the last at queuedAt. Returns
 // 0 once they are on their way: the kernel's queue holds none of them and at most 16
 // characters (a 16550's FIFO) of line time are left to carry. Else an errno value: the
 // port's own error, ETIMEDOUT when the queue stopped moving, ECANCELED when io was
