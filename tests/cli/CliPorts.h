@@ -64,6 +64,8 @@ protected:
     CliResult RunPorts(const std::vector<std::string>& args) const {
         return RunCli(args, PortsEnv());
     }
+    // Ctrl+C during the writes to two devices that are held up (CliPortsTest.cpp).
+    void CtrlCDuringBothWrites(bool bHeldToTheEnd);
     static std::string LockFileOf(const std::string& link) {
         const std::string device = std::filesystem::canonical(link).string();
         return "/var/lock/LCK.." + device.substr(device.rfind('/') + 1);

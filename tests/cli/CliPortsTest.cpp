@@ -195,11 +195,14 @@ unsigned long RowShown(const std::string& screen, const std::string& port) {
     return std::strtoul(screen.c_str() + at + row.size(), nullptr, 10);
 }
 
+} // namespace
+
 // On a terminal each port has a row, redrawn in place while the other rows stay: the
 // cursor goes up to it and back. Ctrl+C during both writes (the devices held up) stops
 // both: each job ends, each port is closed and its lock file gone, each device got a
-// cut-off stream, and the table says where each stood.
-TEST_F(CliPorts, CtrlCStopsEveryPortAndFreesIt) {
+// cut-off stream, and the table says where each stood. bHeldToTheEnd: the devices stay
+// held up until the program has ended, so that neither write gets on by itself.
+void CliPorts::CtrlCDuringBothWrites(bool bHeldToTheEnd) {
     StartSims(2);
     const std::string img = RawImage("big.bin", 64 * 1024);
     std::vector<pid_t> pids;
@@ -211,18 +214,31 @@ TEST_F(CliPorts, CtrlCStopsEveryPortAndFreesIt) {
     std::vector<std::string> args = PortArgs({0, 1});
     args.insert(args.end(), {"--force", "--write", img, "--lock", "--yes"});
     CliProcess cli(args, PortsEnv(), CliProcess::Io::Terminal);
-    const bool bWriting = cli.WaitUntil(
-        [&](const std::string& screen) {
-            return RowShown(screen, Com(0)) >= 1000 && RowShown(screen, Com(1)) >= 1000;
-        },
-        30000);
+    const auto bothShown = [&](const std::string& screen) {
+        const unsigned long n0 = RowShown(screen, Com(0)), n1 = RowShown(screen, Com(1));
+        return n0 >= 1000 && n1 >= 1000 ? n0 + n1 : 0;
+    };
+    const bool bWriting =
+        bHeldToTheEnd
+            ? WaitUntilHeldUp(cli, bothShown, 30000)
+            : cli.WaitUntil([&](const std::string& screen) { return bothShown(screen) != 0; },
+                            30000);
     for (const std::string& link : m_links)
         EXPECT_TRUE(std::filesystem::exists(LockFileOf(link))) << link;
     cli.Type("\x03");
-    for (const pid_t pid : pids)
-        kill(pid, SIGCONT);
+    if (!bHeldToTheEnd) {
+        for (const pid_t pid : pids)
+            kill(pid, SIGCONT);
+    }
     ASSERT_TRUE(bWriting) << Tail(cli.Screen());
-    EXPECT_EQ(cli.Wait(60000), 130) << Tail(cli.Screen());
+    const int nStatus = cli.Wait(60000);
+    if (bHeldToTheEnd) {
+        for (const pid_t pid : pids) {
+            EXPECT_TRUE(IsStopped(pid)) << "a device went on before the program ended";
+            kill(pid, SIGCONT);
+        }
+    }
+    EXPECT_EQ(nStatus, 130) << Tail(cli.Screen());
     const std::string& screen = cli.Screen();
     // Row 1 of 2 is one line up from below the rows, row 0 two.
     EXPECT_TRUE(Holds(screen, "\x1b[2A\r" + Com(0) + ": Schreiben: ")) << Tail(screen);
@@ -246,6 +262,17 @@ TEST_F(CliPorts, CtrlCStopsEveryPortAndFreesIt) {
             << commands[0];
         EXPECT_LT(nData + nDropped, 64u * 1024u) << "the stream was not cut off";
     }
+}
+
+namespace {
+
+TEST_F(CliPorts, CtrlCStopsEveryPortAndFreesIt) {
+    CtrlCDuringBothWrites(false);
+}
+
+// Both writes held up by their devices (their readers stopped) end when Ctrl+C comes.
+TEST_F(CliPorts, CtrlCEndsTheWritesTheDevicesHoldUp) {
+    CtrlCDuringBothWrites(true);
 }
 
 } // namespace

@@ -147,16 +147,6 @@ void PrintTo(const StopCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class CliStop : public CliTest, public ::testing::WithParamInterface<StopCase> {
-protected:
-    void Stop(CliProcess& cli) {
-        if (GetParam().bTyped)
-            cli.Type("\x03");
-        else
-            cli.Signal(GetParam().nSignal);
-    }
-};
-
 // The last byte count the progress line showed for the write, 0 while none.
 unsigned long WriteShown(const std::string& screen) {
     const size_t at = screen.rfind("Schreiben: ");
@@ -165,11 +155,24 @@ unsigned long WriteShown(const std::string& screen) {
     return std::strtoul(screen.c_str() + at + std::string("Schreiben: ").size(), nullptr, 10);
 }
 
-// The device is held up (stopped), so the write of an image larger than the terminal's
-// buffers (20 KB) cannot end before the key comes. The run ends at the job's next byte:
-// the port is closed, its lock file gone, the device got a cut-off stream, the jobs after
-// it did not run, and the next run can use the port at once.
-TEST_P(CliStop, DuringAWriteReleasesThePort) {
+class CliStop : public CliTest, public ::testing::WithParamInterface<StopCase> {
+protected:
+    void Stop(CliProcess& cli) {
+        if (GetParam().bTyped)
+            cli.Type("\x03");
+        else
+            cli.Signal(GetParam().nSignal);
+    }
+    // The device is held up (stopped), so the write of an image larger than the terminal's
+    // buffers (20 KB) cannot end before the key comes. bHeldToTheEnd: the device stays
+    // held up until the program has ended, so that its write never gets on by itself;
+    // else it goes on as the key comes. The run ends at the job's write: the port is
+    // closed, its lock file gone, the device got a cut-off stream, the jobs after it did
+    // not run, and the next run can use the port at once.
+    void StopDuringAWrite(bool bHeldToTheEnd);
+};
+
+void CliStop::StopDuringAWrite(bool bHeldToTheEnd) {
     StartSim();
     const size_t nImage = 64 * 1024; // the most --force sends
     const std::string img = RawImage("big.bin", nImage);
@@ -178,14 +181,29 @@ TEST_P(CliStop, DuringAWriteReleasesThePort) {
     ASSERT_EQ(kill(sim, SIGSTOP), 0);
     CliProcess cli({"--force", "--write", img, "--lock", "--yes"}, Env(), CliProcess::Io::Terminal);
     const bool bWriting =
-        cli.WaitUntil([](const std::string& screen) { return WriteShown(screen) >= 1000; }, 30000);
+        bHeldToTheEnd
+            ? WaitUntilHeldUp(
+                  cli,
+                  [](const std::string& screen) {
+                      return WriteShown(screen) >= 1000 ? WriteShown(screen) : 0;
+                  },
+                  30000)
+            : cli.WaitUntil([](const std::string& screen) { return WriteShown(screen) >= 1000; },
+                            30000);
     EXPECT_TRUE(std::filesystem::exists(LockFile())) << LockFile();
     Stop(cli);
-    kill(sim, SIGCONT);
+    if (!bHeldToTheEnd)
+        kill(sim, SIGCONT);
     ASSERT_TRUE(bWriting) << cli.Screen();
-    EXPECT_EQ(cli.Wait(60000), GetParam().nStatus) << cli.Screen();
+    const int nStatus = cli.Wait(60000);
+    if (bHeldToTheEnd) {
+        EXPECT_TRUE(IsStopped(sim)) << "the device went on before the program ended";
+        kill(sim, SIGCONT);
+    }
+    EXPECT_EQ(nStatus, GetParam().nStatus) << cli.Screen();
     EXPECT_TRUE(Holds(cli.Screen(), "Schreiben: abgebrochen.")) << cli.Screen();
     EXPECT_TRUE(Holds(cli.Screen(), "der Port ist wieder frei")) << cli.Screen();
+    EXPECT_FALSE(Holds(cli.Screen(), "Schwerer Fehler")) << cli.Screen();
     EXPECT_FALSE(std::filesystem::exists(LockFile())) << LockFile();
     EXPECT_TRUE(m_sim->WaitFor("CMD n=1", 30000)) << m_sim->Report();
     const CliResult next = Run({"--erase"});
@@ -204,6 +222,16 @@ TEST_P(CliStop, DuringAWriteReleasesThePort) {
     EXPECT_GE(nSent, 1000u - 4u);
     EXPECT_LT(nSent, nImage) << "the stream was not cut off";
     EXPECT_EQ(commands[1], "name=erase result=ok") << "the lock bits were sent";
+}
+
+TEST_P(CliStop, DuringAWriteReleasesThePort) {
+    StopDuringAWrite(false);
+}
+
+// A write that the device holds up (its reader stopped, as a stalled bridge such as socat
+// does) ends when the stop comes: the program does not wait for the device to go on.
+TEST_P(CliStop, WhileTheDeviceHoldsUpTheWrite) {
+    StopDuringAWrite(true);
 }
 
 // What the stopped program still holds when it says the port is free again, before its

@@ -1,10 +1,12 @@
 #include "tests/cli/CliTestSupport.h"
 
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 void CliTest::SetUp() {
@@ -106,4 +108,28 @@ pid_t SimPidByLink(const std::string& link) {
     if (proc)
         closedir(proc);
     return found;
+}
+
+bool IsStopped(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t at = text.rfind(") "); // the name may hold blanks and parentheses
+    return at != std::string::npos && at + 2 < text.size() && text[at + 2] == 'T';
+}
+
+bool WaitUntilHeldUp(CliProcess& cli,
+                     const std::function<unsigned long(const std::string&)>& fnShown,
+                     int timeoutMs) {
+    constexpr int kStillMs = 1000;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        const unsigned long nShown = fnShown(cli.Screen());
+        const auto start = std::chrono::steady_clock::now();
+        const bool bMoved = cli.WaitUntil(
+            [&](const std::string& screen) { return fnShown(screen) != nShown; }, kStillMs);
+        if (!bMoved && (nShown != 0 || std::chrono::steady_clock::now() - start <
+                                           std::chrono::milliseconds(kStillMs)))
+            return nShown != 0; // held up, or the output has ended
+    }
+    return false;
 }

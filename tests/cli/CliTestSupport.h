@@ -2,6 +2,7 @@
 // pointed at it as COM2.
 #pragma once
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -44,6 +45,14 @@ protected:
 
 // The simulator's process started on this link, or -1.
 pid_t SimPidByLink(const std::string& link);
+// Whether the process is stopped (SIGSTOP): it reads nothing.
+bool IsStopped(pid_t pid);
+
+// Waits (at most timeoutMs) until the progress that fnShown reads off the screen is
+// under way (not 0) and has stood still for a second: the program's writes are held up.
+bool WaitUntilHeldUp(CliProcess& cli,
+                     const std::function<unsigned long(const std::string&)>& fnShown,
+                     int timeoutMs);
 
 // text with every @KEY@ replaced by its value; replaced text is not looked at again.
 std::string Fill(const std::string& text,

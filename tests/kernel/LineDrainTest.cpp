@@ -2,8 +2,9 @@
 // pacing wait begins only once they have left the line - on a pseudo-terminal that
 // behaves as a serial line of its configured speed (kernel/testing/LineModel.h): a
 // 16550, a USB adapter without a transmitter flag, an FTDI adapter whose flag lags
-// 16 ms behind the line, and one whose flag never clears. Every bound here is a lower
-// bound, a generous upper one, or a count of long gaps with room for a busy machine.
+// 16 ms behind the line, and one whose flag never clears. A call that waits for the port
+// ends when another thread cancels it. Every bound here is a lower bound, a generous
+// upper one, or a count of long gaps with room for a busy machine.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -261,6 +262,93 @@ TEST_F(ModelledLine, TransmitterThatStopsIsReportedWhenThePortCloses) {
     DWORD dwError = 0;
     EXPECT_FALSE(Close(dwError));
     EXPECT_EQ(dwError, static_cast<DWORD>(ETIMEDOUT));
+}
+
+// A call that the far end holds up: a write to a pseudo-terminal nobody reads (its
+// buffer fills), a read from one nobody writes to, a write whose line flow control holds
+// (the drain waits for it). Another thread's CancelIoEx ends it at once: it fails with
+// ECANCELED, not with the stall's ETIMEDOUT 2 s later; what was still queued is dropped,
+// closing the port reports nothing, and the port works again.
+struct CancelCase {
+    const char* name;
+    KernelLine kind;
+    bool bRead;
+    bool bHeld; // hardware handshake on, and nobody raises CTS
+    DWORD nBytes;
+};
+
+class CancelCall : public ModelledLine, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelCall, EndsTheCallUnderWay) {
+    const CancelCase& c = GetParam();
+    Open(c.kind);
+    if (c.bHeld)
+        SetHandshake(true);
+    std::vector<BYTE> buffer(c.nBytes, 0x55);
+    struct Outcome {
+        BOOL bOk;
+        DWORD dwError;
+        DWORD nDone;
+    };
+    std::future<Outcome> call = std::async(std::launch::async, [&] {
+        DWORD n = 0;
+        const BOOL bOk = c.bRead ? ReadFile(m_hPort, buffer.data(), c.nBytes, &n, nullptr)
+                                 : WriteFile(m_hPort, buffer.data(), c.nBytes, &n, nullptr);
+        return Outcome{bOk, bOk ? ERROR_SUCCESS : GetLastError(), n};
+    });
+    // Once the call is under way (it cannot end without the far end).
+    const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(10);
+    while (!CancelIoEx(m_hPort, nullptr) && Clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (call.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        m_pty.CloseMaster(); // ends the call, so that the test ends
+        FAIL() << "the cancel did not end the call";
+    }
+    const Outcome outcome = call.get();
+    EXPECT_FALSE(outcome.bOk);
+    EXPECT_EQ(outcome.dwError, static_cast<DWORD>(ECANCELED));
+    if (!c.bHeld) { // a held write had handed every byte over: the drain dropped them
+        EXPECT_LT(outcome.nDone, c.nBytes);
+    }
+    EXPECT_FALSE(CancelIoEx(m_hPort, nullptr)) << "nothing is under way any more";
+    EXPECT_EQ(GetLastError(), ERROR_NOT_FOUND);
+
+    SetHandshake(false);
+    ktest::ReadFromPeer(m_pty.Master(), c.bRead ? 0 : outcome.nDone, 10000);
+    Read(1);
+    const BYTE b = 0x42;
+    DWORD n = 0;
+    EXPECT_TRUE(WriteFile(m_hPort, &b, 1, &n, nullptr)) << GetLastError();
+    PacingWait();
+    EXPECT_EQ(m_peer.get(), std::vector<unsigned char>{b});
+    DWORD dwError = 0;
+    EXPECT_TRUE(Close(dwError)) << "the cancel was the write's, reported then: " << dwError;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CancelCall,
+    ::testing::Values(CancelCase{"write_unread", KernelLine::None, false, false, 1 << 20},
+                      CancelCase{"read_silent", KernelLine::None, true, false, 1},
+                      CancelCase{"write_uart_held", KernelLine::Uart, false, true, 3},
+                      CancelCase{"write_ftdi_held", KernelLine::Ftdi, false, true, 3 + 128}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Only a call under way on a port is cancelled: none on an idle port, none on a file.
+TEST_F(ModelledLine, CancelFindsNothingWhenNothingIsUnderWay) {
+    Open(KernelLine::Uart);
+    EXPECT_FALSE(CancelIoEx(m_hPort, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_FOUND);
+    EXPECT_TRUE(ktest::SystemText(ERROR_NOT_FOUND).has_value());
+    TempDir dir;
+    const std::string path = dir.WriteFile("image.bin", {1, 2, 3});
+    HANDLE hFile = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               0, nullptr);
+    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(CancelIoEx(hFile, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_FOUND);
+    EXPECT_TRUE(CloseHandle(hFile));
+    EXPECT_FALSE(CancelIoEx(hFile, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(EBADF));
 }
 
 // Two ports, each written and paced by its own thread: a pause on one waits for its own
