@@ -20,15 +20,16 @@ bool ConsoleMovesCursor(int nStream);
 void ConsoleSetUpOutput();
 
 // From now on Ctrl+C, and the requests of the system to end the program, stop the port
-// writes (ConsoleStopWrites) and then call pfnHandler with the signal's number, once
-// each: a second one ends the program as the system would. A reader of the output that
-// goes away does not end the program.
+// writes: no port write begins any more, pfnHandler is called with the signal's number,
+// and then the writes under way are cancelled. Once each: a second one ends the program
+// as the system would. A reader of the output that goes away does not end the program.
 void ConsoleCatchSignals(void (*pfnHandler)(int));
 
 // The stop: every port write from now on fails as a cancelled write does (the last
 // error ECANCELED, on Windows ERROR_OPERATION_ABORTED) and sends nothing, so the job
 // that writes ends on its own failure path and its caller closes what it holds; a write
-// already under way ends first.
+// under way, even one that the far end holds up, is cancelled the same way (once
+// ConsoleCatchSignals has run; safe in a signal handler).
 void ConsoleStopWrites();
 // The same for the calling thread's port writes alone: one port's stop among several.
 void ConsoleStopThisThreadsWrites();

@@ -10,12 +10,12 @@
 // neither, the run is stopped.
 //
 // The stop (a notice nobody can answer, Ctrl+C, the system's request to end) stops the
-// port writes (ConsoleStopWrites), so that the job's next write fails as a cancelled
-// write does and the job ends on its own failure path, closing its image file and its
-// pacing event; the program asks Stopped() between jobs and ends the run, and the link
-// closes the port. From the stop on the bar keeps the position it had, and no report is
-// written: the failed write is the stop itself, which the program reports in its own
-// words.
+// port writes (ConsoleStopWrites), so that the job's write under way (even one the
+// device holds up) and every later one fails as a cancelled write does and the job ends
+// on its own failure path, closing its image file and its pacing event; the program asks
+// Stopped() between jobs and ends the run, and the link closes the port. From the stop
+// on the bar keeps the position it had, and no report is written: the failed write is
+// the stop itself, which the program reports in its own words.
 //
 // Several ports: each has its own bar and its own count of reports, and is served by a
 // thread of its own (ServePort); the bar, the boxes and the job the calling thread asks
