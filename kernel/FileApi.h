@@ -29,10 +29,10 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
 
-// Ends every read and write under way on the port hFile, from another thread: each
-// fails with ECANCELED (what it had carried is in its count); a port write's bytes
-// still in the kernel's queue are dropped. FALSE with ERROR_NOT_FOUND when none is
-// under way (a call that is over is not cancelled); lpOverlapped must be NULL.
+// Ends every read and write under way on the port hFile, from another thread, wherever
+// it waits: each fails with ECANCELED (what it had handed over or read is in its count),
+// and what the port's line still queues is dropped. FALSE with ERROR_NOT_FOUND when none
+// is under way (a call that is over is not cancelled); lpOverlapped must be NULL.
 BOOL CancelIoEx(HANDLE hFile, LPOVERLAPPED lpOverlapped);
 
 // The low 32 bits of the size; the high part into *lpFileSizeHigh when asked for.

@@ -3,9 +3,12 @@
 // fills that slot itself, so that every WriteFile of the executable comes here first:
 // once the stop is asked for, a write to a serial port fails as a cancelled write does
 // (ERROR_OPERATION_ABORTED) and nothing is sent, and a write under way when the stop
-// comes is cancelled (kernel/common/ConsoleStop.h); every other write, and every write
-// before the stop, is the system's own. It is linked into korvanto-cli alone
-// (korvanto_kernel_console), the panel keeps the system's WriteFile as it is.
+// comes ends the same way: it is cancelled (kernel/common/ConsoleStop.h), and since Wine
+// does not end a write that the far end holds up on a cancel, the stand-in writes in
+// slices of at most 100 ms each (the port's write time-out) and asks for the stop between
+// them. Every other write, and every write before the stop, is the system's own. It is
+// linked into korvanto-cli alone (korvanto_kernel_console), the panel keeps the system's
+// WriteFile as it is.
 #include "kernel/ConsoleApi.h"
 #include "kernel/common/ConsoleStop.h"
 
@@ -25,30 +28,61 @@ WriteFileCall SystemWriteFile() {
     return pfn;
 }
 
-// A serial port answers for its line settings; a console, a pipe or a file does not.
-bool IsPort(HANDLE hFile) {
-    DCB dcb{};
-    dcb.DCBlength = sizeof dcb;
-    return GetFileType(hFile) == FILE_TYPE_CHAR && GetCommState(hFile, &dcb);
+// How long one write of the system may wait for the port before the stop is asked
+// again: Wine ends no write that the far end holds up on CancelIoEx, only on a time-out.
+constexpr DWORD kSliceMs = 100;
+
+// A serial port answers for its time-outs; a console, a pipe or a file does not.
+bool IsPort(HANDLE hFile, COMMTIMEOUTS& timeouts) {
+    return GetFileType(hFile) == FILE_TYPE_CHAR && GetCommTimeouts(hFile, &timeouts);
+}
+
+// A write of the system on the port waits at most a slice; the read time-outs stay.
+void WaitInSlices(HANDLE hFile, COMMTIMEOUTS timeouts) {
+    if (timeouts.WriteTotalTimeoutMultiplier == 0 && timeouts.WriteTotalTimeoutConstant == kSliceMs)
+        return;
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutConstant = kSliceMs;
+    SetCommTimeouts(hFile, &timeouts);
+}
+
+// All n bytes, one slice after the other (a slice that times out has written what it
+// could), until they are written, the system fails (a cancel: ERROR_OPERATION_ABORTED),
+// or the stop comes between two slices.
+BOOL WriteInSlices(HANDLE hFile, const BYTE* p, DWORD n, DWORD& done) {
+    for (;;) {
+        DWORD dwWritten = 0;
+        if (!SystemWriteFile()(hFile, p + done, n - done, &dwWritten, nullptr))
+            return FALSE;
+        done += dwWritten;
+        if (done >= n)
+            return TRUE;
+        if (ConsoleWritesStopped()) {
+            SetLastError(ERROR_OPERATION_ABORTED);
+            return FALSE;
+        }
+    }
 }
 
 BOOL WINAPI StoppableWriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                                LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
-    if (!IsPort(hFile))
+    COMMTIMEOUTS timeouts{};
+    if (lpOverlapped != nullptr || !IsPort(hFile, timeouts))
         return SystemWriteFile()(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten,
                                  lpOverlapped);
-    // Under way before the stop is asked: a stop that comes from now on cancels it.
+    // Under way before the stop is asked: a stop that comes from now on ends it.
     KernelBeginPortWrite(hFile);
+    DWORD done = 0;
     BOOL bOk = FALSE;
     DWORD dwError = ERROR_OPERATION_ABORTED;
     if (!ConsoleWritesStopped()) {
-        bOk = SystemWriteFile()(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten,
-                                lpOverlapped);
+        WaitInSlices(hFile, timeouts);
+        bOk = WriteInSlices(hFile, static_cast<const BYTE*>(lpBuffer), nNumberOfBytesToWrite, done);
         dwError = GetLastError();
-    } else if (lpNumberOfBytesWritten) {
-        *lpNumberOfBytesWritten = 0;
     }
     KernelEndPortWrite(hFile);
+    if (lpNumberOfBytesWritten)
+        *lpNumberOfBytesWritten = done;
     SetLastError(dwError); // whatever the bracket did to it
     return bOk;
 }

@@ -269,29 +269,45 @@ start_sim && {
 }
 end_case
 
-# wait_write_under_way: waits up to 30 s until the terminal shows at least 1000 bytes
-# of the write sent.
+# write_shown: the most bytes of the write the terminal has shown sent.
+write_shown() {
+  screen | grep -o 'Schreiben:[0-9]*von' | tr -dc '0-9\n' | sort -n | tail -n 1
+}
+
+# wait_write_under_way [held]: waits up to 30 s until the terminal shows at least 1000
+# bytes of the write sent; with held, until that count has then stood still for a second:
+# the device holds the write up.
 wait_write_under_way() {
-  local shown
+  local shown last=-1 still=0
   for _ in $(seq 300); do
-    shown="$(screen | grep -o 'Schreiben:[0-9]*von' | tr -dc '0-9\n' | sort -n | tail -n 1)"
-    [ "${shown:-0}" -ge 1000 ] && return 0
+    shown="$(write_shown)"
+    if [ "${shown:-0}" -ge 1000 ]; then
+      [ "${1:-}" = held ] || return 0
+      if [ "$shown" = "$last" ]; then still=$((still + 1)); else still=0; fi
+      [ "$still" -ge 10 ] && return 0
+    fi
+    last="${shown:-0}"
     sleep 0.1
   done
   fail "the write was not under way: $(screen | tr '\r' '\n' | tail -n 3)"
 }
 
-# The device is held up (stopped), so the write of an image larger than the terminal's
-# buffers cannot end before the key comes. The run ends at the job's next byte: the
-# device got a cut-off stream, the lock bits did not go, the next run opens the port.
-case_name=CtrlCDuringAWriteReleasesThePort
-start_sim && {
+# ctrl_c_during_a_write [held]: the device is held up (stopped), so the write of an image
+# larger than the terminal's buffers cannot end before the key comes. The run ends at the
+# job's write: the device got a cut-off stream, the lock bits did not go, the next run
+# opens the port. With held, the device stays held up until the program has ended, so
+# that the write never gets on by itself: the stop cancels it.
+ctrl_c_during_a_write() {
   kill -STOP "$sim_pid"
   start_on_terminal '--force --write big.bin --lock --yes'
-  wait_write_under_way
+  wait_write_under_way "${1:-}"
   printf '\003' >&3
-  kill -CONT "$sim_pid"
+  [ "${1:-}" = held ] || kill -CONT "$sim_pid"
   end_on_terminal 130
+  if [ "${1:-}" = held ]; then
+    [ "$(ps -o stat= -p "$sim_pid" | cut -c1)" = T ] || fail "the device went on before the program ended"
+    kill -CONT "$sim_pid"
+  fi
   screen | grep -qF 'Schreiben:abgebrochen.' || fail "the write is not reported as stopped"
   screen | grep -qF 'derPortistwiederfrei' || fail "the port is not said to be free"
   run_cli --erase
@@ -304,6 +320,14 @@ start_sim && {
   [ "$(sed -n 's/^CMD n=2 .*\(name=.*\)$/\1/p' "$work/sim.out")" = "name=erase result=ok" ] ||
     fail "the next command was not the next run's erase: $(grep '^CMD' "$work/sim.out")"
 }
+
+case_name=CtrlCDuringAWriteReleasesThePort
+start_sim && ctrl_c_during_a_write
+end_case
+
+# A write that the device holds up for good (a stalled bridge) ends at Ctrl+C all the same.
+case_name=CtrlCEndsAWriteTheDeviceHoldsUp
+start_sim && ctrl_c_during_a_write held
 end_case
 
 # Ctrl+C during the write of a HEX file's image: the stopped job closes its handle on the
