@@ -1,7 +1,6 @@
 #include "station/CPgStore.h"
 
-#include <libpq-fe.h>
-#include <optional>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -36,9 +35,28 @@ const char* const kSchema[] = {
     "CREATE TABLE korvanto.spare (serial bigint PRIMARY KEY)",
 };
 
-// A chip's time as the records show it: UTC, ISO 8601 with milliseconds.
-const char* const kTimeText =
-    "to_char(time AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')";
+// A chip's outcome in one statement, so one transaction: its row, its jobs (written
+// again, the same), and a counter's number it gives back.
+const char* const kOutcome =
+    "WITH chip AS (UPDATE korvanto.chips SET status = $1, duration_ms = $2, board = $3,"
+    " holds_serial = $4::boolean AND serial IS NOT NULL WHERE id = $5 RETURNING id, serial,"
+    " from_counter AND serial IS NOT NULL AND NOT holds_serial AS gives_back),"
+    " jobs AS (INSERT INTO korvanto.chip_jobs (chip_id, seq, job, outcome, bytes)"
+    " SELECT chip.id, j.seq - 1, j.job, j.outcome, j.bytes FROM chip,"
+    " unnest($6::text[], $7::text[], $8::bigint[]) WITH ORDINALITY AS j (job, outcome, bytes, seq)"
+    " ON CONFLICT (chip_id, seq) DO UPDATE SET job = excluded.job, outcome = excluded.outcome,"
+    " bytes = excluded.bytes),"
+    " back AS (INSERT INTO korvanto.spare (serial) SELECT serial FROM chip WHERE gives_back"
+    " ON CONFLICT DO NOTHING)"
+    " SELECT count(*) FROM chip";
+
+// The records with their jobs, a row for each job, in the order they were written.
+const char* const kRecords =
+    "SELECT c.id, to_char(c.time AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'),"
+    " c.station, c.port, c.port_id, c.image, c.image_sha256, c.serial, c.board,"
+    " c.duration_ms, c.status, j.job, j.outcome, j.bytes FROM korvanto.chips c"
+    " LEFT JOIN korvanto.chip_jobs j ON j.chip_id = c.id"
+    " WHERE $1 = '' OR c.time >= ($1::timestamp AT TIME ZONE 'UTC') ORDER BY c.id, j.seq";
 
 int64_t NewSession() {
     std::random_device random;
@@ -54,165 +72,65 @@ std::string NewStoreId() {
     return strId;
 }
 
-// libpq's and the server's text on one line: their line ends and indents, and the
-// double blanks after "FATAL:", as single blanks.
-std::string OneLine(const std::string& strText) {
-    std::string strLine;
-    for (const char c : strText) {
-        const bool bBlank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
-        if (!bBlank)
-            strLine += c;
-        else if (!strLine.empty() && strLine.back() != ' ')
-            strLine += ' ';
-    }
-    while (!strLine.empty() && strLine.back() == ' ')
-        strLine.pop_back();
-    return strLine;
-}
-
 std::string Number(uint64_t n) {
     return std::to_string(n);
 }
 
+// An array's literal: {1,2,3}, or {"a","b"} with \ and " escaped.
+std::string Array(const std::vector<std::string>& values, bool bQuoted) {
+    std::string strArray = "{";
+    for (const std::string& value : values) {
+        strArray += strArray.size() > 1 ? "," : "";
+        if (!bQuoted) {
+            strArray += value;
+            continue;
+        }
+        strArray += '"';
+        for (const char c : value)
+            strArray += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+        strArray += '"';
+    }
+    return strArray + "}";
+}
+
+// "$n::type, $n+1::type, ..." for these types ("" without a cast).
+std::string Placeholders(size_t nFirst, const std::vector<const char*>& types) {
+    std::string strList;
+    for (size_t n = 0; n < types.size(); ++n)
+        strList += std::string(n ? ", " : "") + "$" + std::to_string(nFirst + n) +
+                   (*types[n] ? std::string("::") + types[n] : "");
+    return strList;
+}
+
+std::string Numbers(const std::vector<uint64_t>& numbers) {
+    std::vector<std::string> values;
+    for (const uint64_t n : numbers)
+        values.push_back(Number(n));
+    return Array(values, false);
+}
+
 } // namespace
-
-using Params = std::vector<std::optional<std::string>>;
-
-// A statement's result, cleared with its object; the statement runs with its parameters
-// as text (NULL where a parameter is empty).
-class CPgStore::CResult {
-public:
-    CResult(PGconn* conn, const std::string& strSql, const Params& params = {}) {
-        std::vector<const char*> values;
-        for (const auto& param : params)
-            values.push_back(param ? param->c_str() : nullptr);
-        m_res = PQexecParams(conn, strSql.c_str(), static_cast<int>(values.size()), nullptr,
-                             values.data(), nullptr, nullptr, 0);
-    }
-    ~CResult() { PQclear(m_res); }
-    explicit CResult(PGresult* res) : m_res(res) {}
-    CResult(const CResult&) = delete;
-    CResult& operator=(const CResult&) = delete;
-
-    bool Ok() const {
-        const ExecStatusType status = PQresultStatus(m_res);
-        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-    }
-    int Rows() const { return PQntuples(m_res); }
-    bool Null(int nRow, int nCol) const { return PQgetisnull(m_res, nRow, nCol) != 0; }
-    int64_t Int(int nRow, int nCol) const { return std::stoll("0" + Text(nRow, nCol)); }
-    std::string Text(int nRow, int nCol) const { return PQgetvalue(m_res, nRow, nCol); }
-    // The condition's SQLSTATE ("42P01"); empty without one.
-    std::string State() const {
-        const char* pszState = PQresultErrorField(m_res, PG_DIAG_SQLSTATE);
-        return pszState ? pszState : "";
-    }
-    std::string Message() const { return PQresultErrorMessage(m_res); }
-
-private:
-    PGresult* m_res = nullptr;
-};
 
 CPgStore::CPgStore(const std::string& strConnInfo, const std::string& strOutbox,
                    const CStationProcess& process)
-    : m_strConnInfo(strConnInfo), m_strWhere(strConnInfo), m_process(process),
-      m_nSession(NewSession()), m_outbox(strOutbox) {}
+    : m_db(strConnInfo), m_process(process), m_nSession(NewSession()), m_outbox(strOutbox) {}
 
-CPgStore::~CPgStore() {
-    PQfinish(m_conn);
-}
-
-bool CPgStore::HoldsPassword(const std::string& strConnInfo) {
-    PQconninfoOption* options = PQconninfoParse(strConnInfo.c_str(), nullptr);
-    bool bHolds = false;
-    for (PQconninfoOption* option = options; option && option->keyword; ++option) {
-        if (std::string(option->keyword) == "password" && option->val && *option->val)
-            bHolds = true;
-    }
-    PQconninfoFree(options);
-    return bHolds;
-}
-
-// The caller's values come after ours and win: a connection string of its own may set
-// every one of them. A connection that stops answering is given up after 10 s instead
-// of the system's many minutes.
-bool CPgStore::Connect() {
-    const char* const keywords[] = {"connect_timeout", "tcp_user_timeout", "application_name",
-                                    "dbname", nullptr};
-    const char* const values[] = {"10", "10000", "korvanto-cli", m_strConnInfo.c_str(), nullptr};
-    PQfinish(m_conn);
-    m_conn = PQconnectdbParams(keywords, values, 1);
-    const std::string strHost = PQhost(m_conn) ? PQhost(m_conn) : "";
-    const std::string strDb = PQdb(m_conn) ? PQdb(m_conn) : "";
-    m_strWhere = strHost + ":" + (PQport(m_conn) ? PQport(m_conn) : "") + "/" + strDb;
-    if (PQstatus(m_conn) != CONNECTION_OK)
-        return ConnectFail();
-    // The server's notices and libpq's own reports go nowhere: what matters comes with
-    // the failures, in German.
-    PQsetNoticeProcessor(
-        m_conn, [](void*, const char*) {}, nullptr);
-    m_bAway = false;
-    return true;
-}
-
-// The cause in German, then libpq's own text (itself German in a German locale).
-bool CPgStore::ConnectFail() {
-    return Fail("Der PostgreSQL-Server „" + m_strWhere + "“ " + ConnectCause() +
-                " (PostgreSQL: " + OneLine(PQerrorMessage(m_conn)) + ").");
-}
-
-// Whether the server was reached at all (PQping) tells an unreachable server from one
-// that refused; the server's own text says what it refused.
-std::string CPgStore::ConnectCause() {
-    const char* const keywords[] = {"connect_timeout", "dbname", nullptr};
-    const char* const values[] = {"10", m_strConnInfo.c_str(), nullptr};
-    const PGPing ping = PQpingParams(keywords, values, 1);
-    m_bAway = ping == PQPING_NO_RESPONSE || ping == PQPING_REJECT;
-    if (ping == PQPING_NO_RESPONSE)
-        return "ist nicht erreichbar";
-    if (ping == PQPING_REJECT)
-        return "nimmt gerade keine Verbindungen an";
-    if (PQconnectionNeedsPassword(m_conn))
-        return "verlangt ein Passwort, und keines ist hinterlegt (~/.pgpass, PGPASSFILE oder "
-               "PGPASSWORD)";
-    if (PQconnectionUsedPassword(m_conn))
-        return "hat die Anmeldung abgelehnt";
-    return "hat die Verbindung abgelehnt";
-}
-
-// A statement that failed: a connection that broke means the server is away (it may
-// answer again), anything else is the server's refusal.
-bool CPgStore::ServerFail(const std::string& strText) {
-    m_bAway = PQstatus(m_conn) != CONNECTION_OK;
-    const std::string strServer = "Der PostgreSQL-Server „" + m_strWhere + "“ ";
-    return Fail(strServer + (m_bAway ? "antwortet nicht mehr" : "hat abgelehnt") +
-                " (PostgreSQL: " + OneLine(strText) + ").");
-}
-
-bool CPgStore::Exec(const std::string& strSql, const std::vector<std::string>& params) {
-    CResult result(m_conn, strSql, Params(params.begin(), params.end()));
-    return result.Ok() || ServerFail(result.Message());
+bool CPgStore::DbFail() {
+    return Fail(m_db.Error());
 }
 
 bool CPgStore::Transaction(const std::function<bool()>& body) {
     m_strError.clear();
-    if (!Exec("BEGIN"))
-        return false;
-    if (!body()) {
-        if (m_strError.empty())
-            ServerFail(PQerrorMessage(m_conn));
-        if (!m_bAway)
-            Exec("ROLLBACK");
-        return false;
-    }
-    return Exec("COMMIT");
+    if (m_db.Transaction(body))
+        return true;
+    return m_strError.empty() ? DbFail() : false;
 }
 
 bool CPgStore::Open(Access eAccess) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_eAccess = eAccess;
-    if (!Connect())
-        return false;
+    if (!m_db.Connect())
+        return DbFail();
     if (eAccess == Access::Read)
         return CheckSchema();
     if (!m_outbox.Open())
@@ -224,19 +142,19 @@ bool CPgStore::Open(Access eAccess) {
 // ones find it and check its version.
 bool CPgStore::CreateSchema() {
     return Transaction([this] {
-        if (!Exec("SELECT pg_advisory_xact_lock(" + std::string(SCHEMA_LOCK) + ")"))
+        if (!m_db.Exec("SELECT pg_advisory_xact_lock(" + std::string(SCHEMA_LOCK) + ")"))
             return false;
-        CResult found(m_conn, "SELECT to_regclass('korvanto.schema') IS NOT NULL");
-        if (!found.Ok() || found.Rows() != 1)
-            return ServerFail(found.Message());
+        const CPgResult found = m_db.Query("SELECT to_regclass('korvanto.schema') IS NOT NULL");
+        if (!found.Ok())
+            return false;
         if (found.Text(0, 0) == "t")
             return CheckSchema();
         for (const char* pszSql : kSchema) {
-            if (!Exec(pszSql))
+            if (!m_db.Exec(pszSql))
                 return false;
         }
-        return Exec("INSERT INTO korvanto.schema (version, store) VALUES ($1, $2)",
-                    {std::to_string(SCHEMA_VERSION), NewStoreId()}) &&
+        return m_db.Exec("INSERT INTO korvanto.schema (version, store) VALUES ($1, $2)",
+                         {std::to_string(SCHEMA_VERSION), NewStoreId()}) &&
                CheckSchema();
     });
 }
@@ -244,11 +162,11 @@ bool CPgStore::CreateSchema() {
 // Stations of another schema would read and write the tables otherwise than this
 // program: an older schema as much as a newer one is refused, nothing is changed.
 bool CPgStore::CheckSchema() {
-    CResult version(m_conn, "SELECT version, store FROM korvanto.schema");
+    const CPgResult version = m_db.Query("SELECT version, store FROM korvanto.schema");
     const std::string strState = version.State();
     if (!version.Ok() && strState != "42P01" && strState != "3F000")
-        return ServerFail(version.Message());
-    const std::string strServer = "Der PostgreSQL-Server „" + m_strWhere + "“";
+        return DbFail();
+    const std::string strServer = "Der PostgreSQL-Server „" + Where() + "“";
     if (!version.Ok() || version.Rows() != 1)
         return Fail(strServer + " enthält keine Aufzeichnungen der Station (kein Schema "
                                 "„korvanto“ mit seiner Version).");
@@ -262,14 +180,14 @@ bool CPgStore::CheckSchema() {
     return true;
 }
 
-// The outcomes kept while the server was away, oldest first, each in its own
-// transaction and out of the local file only once the server has taken it.
+// The outcomes kept while the server was away, oldest first, each out of the local
+// file only once the server has taken it.
 bool CPgStore::HandOver() {
     std::vector<CChipRecord> waiting;
     if (!m_outbox.Read(m_strStoreId, waiting))
         return Fail(m_outbox.Error());
     for (const CChipRecord& chip : waiting) {
-        if (!Transaction([this, &chip] { return WriteOutcome(chip); }))
+        if (!WriteOutcome(chip))
             return false;
         if (!m_outbox.Remove(m_strStoreId, chip.nId))
             return Fail(m_outbox.Error());
@@ -280,39 +198,40 @@ bool CPgStore::HandOver() {
 // Chips that a process of this host left running, and that process has ended: it was
 // killed or the power went. Whether such a chip was sent completely is unknown.
 bool CPgStore::CloseAbandoned() {
-    return Transaction([this] {
-        CResult running(m_conn,
-                        "SELECT id, pid, session FROM korvanto.chips"
-                        " WHERE status = 'running' AND host = $1",
-                        {m_process.strHost});
-        if (!running.Ok())
-            return ServerFail(running.Message());
-        std::string strEnded;
-        for (int nRow = 0; nRow < running.Rows(); ++nRow) {
-            const int64_t nPid = running.Int(nRow, 1);
-            const bool bOurs = nPid == m_process.nPid && running.Int(nRow, 2) == m_nSession;
-            const bool bEnded =
-                nPid == m_process.nPid || (m_process.pfnRunning && !m_process.pfnRunning(nPid));
-            if (!bOurs && bEnded)
-                strEnded += (strEnded.empty() ? "" : ",") + running.Text(nRow, 0);
-        }
-        return strEnded.empty() ||
-               Exec("UPDATE korvanto.chips SET status = 'interrupted' WHERE id = ANY ($1)",
-                    {"{" + strEnded + "}"});
-    });
+    const CPgResult running = m_db.Query("SELECT id, pid, session FROM korvanto.chips"
+                                         " WHERE status = 'running' AND host = $1",
+                                         {m_process.strHost});
+    if (!running.Ok())
+        return DbFail();
+    std::vector<std::string> ended;
+    for (int nRow = 0; nRow < running.Rows(); ++nRow) {
+        const int64_t nPid = running.Int(nRow, 1);
+        const bool bOurs = nPid == m_process.nPid && running.Int(nRow, 2) == m_nSession;
+        const bool bEnded =
+            nPid == m_process.nPid || (m_process.pfnRunning && !m_process.pfnRunning(nPid));
+        if (!bOurs && bEnded)
+            ended.push_back(running.Text(nRow, 0));
+    }
+    return ended.empty() ||
+           m_db.Exec("UPDATE korvanto.chips SET status = 'interrupted'"
+                     " WHERE id = ANY ($1::bigint[]) AND status = 'running'",
+                     {Array(ended, false)}) ||
+           DbFail();
 }
 
 // A broken connection is made anew (the server may have been restarted meanwhile), with
 // this run's list and the outcomes kept meanwhile handed over first.
-bool CPgStore::Reconnect() {
-    PQconsumeInput(m_conn);
-    if (PQstatus(m_conn) == CONNECTION_OK)
+bool CPgStore::Connected() {
+    bool bAnew = false;
+    if (!m_db.Reconnect(bAnew))
+        return DbFail();
+    if (!bAnew)
         return true;
     const std::string strStore = m_strStoreId;
-    if (!Connect() || !CheckSchema())
+    if (!CheckSchema())
         return false;
     if (m_strStoreId != strStore)
-        return Fail("Der PostgreSQL-Server „" + m_strWhere +
+        return Fail("Der PostgreSQL-Server „" + Where() +
                     "“ führt nicht mehr die Aufzeichnungen, mit denen dieser Lauf begann.");
     if (m_eAccess == Access::Read)
         return true;
@@ -324,7 +243,7 @@ bool CPgStore::Reconnect() {
 bool CPgStore::SetNumbers(const CNumberSource& source) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_source = source;
-    if (!Reconnect())
+    if (!Connected())
         return false;
     switch (source.eKind) {
     case CNumberSource::Kind::Counter:
@@ -348,251 +267,228 @@ bool CPgStore::SetNumbers(const CNumberSource& source) {
 // any more.
 bool CPgStore::StartCounter(const CNumberSource& source) {
     return Transaction([this, &source] {
-        CResult counter(m_conn, "SELECT next FROM korvanto.counter WHERE id = 1 FOR UPDATE");
-        if (!counter.Ok() || counter.Rows() != 1)
-            return ServerFail(counter.Message());
+        const CPgResult counter =
+            m_db.Query("SELECT next FROM korvanto.counter WHERE id = 1 FOR UPDATE");
+        if (!counter.Ok())
+            return false;
         if (!source.start) {
             if (!counter.Null(0, 0))
                 return true;
-            return Fail("Der PostgreSQL-Server „" + m_strWhere +
+            return Fail("Der PostgreSQL-Server „" + Where() +
                         "“ hat noch keinen Zähler: --serial-start N nennt die erste Nummer.");
         }
-        CResult highest(m_conn, "SELECT max(serial) FROM korvanto.chips WHERE holds_serial");
+        const CPgResult highest =
+            m_db.Query("SELECT max(serial) FROM korvanto.chips WHERE holds_serial");
         if (!highest.Ok())
-            return ServerFail(highest.Message());
+            return false;
         const uint64_t nStart = *source.start;
         if (!highest.Null(0, 0) && nStart <= uint64_t(highest.Int(0, 0)))
             return Fail("--serial-start " + Number(nStart) + ": auf dem PostgreSQL-Server „" +
-                        m_strWhere + "“ ist die Nummer " + highest.Text(0, 0) +
+                        Where() + "“ ist die Nummer " + highest.Text(0, 0) +
                         " schon vergeben; ein Start darunter gäbe Nummern doppelt. Der Start "
                         "muss darüber liegen, oder ohne --serial-start geht es weiter, wo der "
                         "Zähler steht.");
-        return Exec("UPDATE korvanto.counter SET next = $1 WHERE id = 1", {Number(nStart)}) &&
-               Exec("DELETE FROM korvanto.spare WHERE serial < $1", {Number(nStart)});
+        return m_db.Exec("UPDATE korvanto.counter SET next = $1 WHERE id = 1", {Number(nStart)}) &&
+               m_db.Exec("DELETE FROM korvanto.spare WHERE serial < $1", {Number(nStart)});
     });
 }
 
 // The list beside the server's tables, in this connection's own temporary table: which
-// of its numbers are free is asked of the server in each transaction that takes one.
+// of its numbers are free is asked of the server in each transaction that takes some.
 bool CPgStore::KeepList() {
-    std::string strArray;
-    for (const uint64_t nNumber : m_source.list)
-        strArray += (strArray.empty() ? "{" : ",") + Number(nNumber);
-    return Transaction([this, &strArray] {
-        return Exec("CREATE TEMP TABLE IF NOT EXISTS list (pos bigint PRIMARY KEY,"
-                    " serial bigint NOT NULL)") &&
-               Exec("DELETE FROM pg_temp.list") &&
-               Exec("INSERT INTO pg_temp.list (serial, pos) SELECT s, p FROM unnest($1::bigint[])"
-                    " WITH ORDINALITY AS t (s, p)",
-                    {strArray + "}"});
+    return Transaction([this] {
+        return m_db.Exec("CREATE TEMP TABLE IF NOT EXISTS list (pos bigint PRIMARY KEY,"
+                         " serial bigint NOT NULL)") &&
+               m_db.Exec("DELETE FROM pg_temp.list") &&
+               m_db.Exec("INSERT INTO pg_temp.list (serial, pos) SELECT s, p FROM"
+                         " unnest($1::bigint[]) WITH ORDINALITY AS t (s, p)",
+                         {Numbers(m_source.list)});
     });
 }
 
 bool CPgStore::BeginChips(std::vector<CChipRecord>& chips,
                           const std::function<void(CChipRecord&)>& onNumber) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!Reconnect())
+    if (!Connected())
         return false;
     std::vector<CChipRecord> taken = chips;
     const bool bOk = Transaction([this, &taken, &onNumber] {
-        if (m_source.eKind != CNumberSource::Kind::None &&
-            !Exec("SELECT next FROM korvanto.counter WHERE id = 1 FOR UPDATE"))
+        std::vector<uint64_t> numbers;
+        if (m_source.eKind != CNumberSource::Kind::None && !TakeNumbers(taken.size(), numbers))
             return false;
-        for (CChipRecord& chip : taken) {
+        for (size_t n = 0; n < taken.size(); ++n) {
+            CChipRecord& chip = taken[n];
             chip.serial.reset();
-            if (m_source.eKind != CNumberSource::Kind::None) {
-                uint64_t nNumber = 0;
-                if (!TakeNumber(nNumber))
-                    return false;
-                chip.serial = nNumber;
-            }
+            if (!numbers.empty())
+                chip.serial = numbers[n];
             if (onNumber)
                 onNumber(chip);
             chip.strStatus = CChipRecord::RUNNING;
-            if (!InsertChip(chip))
-                return false;
         }
-        return true;
+        return InsertChips(taken);
     });
     if (bOk)
         chips = taken;
     return bOk;
 }
 
-bool CPgStore::TakeNumber(uint64_t& nNumber) {
-    if (m_source.eKind == CNumberSource::Kind::List)
-        return TakeFromList(nNumber);
-    if (!TakeFromCounter(nNumber))
+// The counter's row locked first: until the commit, no other station takes numbers.
+bool CPgStore::TakeNumbers(size_t nCount, std::vector<uint64_t>& numbers) {
+    if (!m_db.Exec("SELECT next FROM korvanto.counter WHERE id = 1 FOR UPDATE"))
         return false;
-    if (nNumber > m_source.nMax)
-        return Fail("Die nächste Nummer des PostgreSQL-Servers „" + m_strWhere + "“, " +
-                    Number(nNumber) + ", passt nicht in die Form " + m_source.strForm +
-                    " (höchstens " + Number(m_source.nMax) + ").");
-    return true;
-}
-
-// A number given back comes first; the counter's numbers that a chip holds already (from
-// a list, or a start set by hand) are passed over.
-bool CPgStore::TakeFromCounter(uint64_t& nNumber) {
-    for (;;) {
-        bool bTaken = false;
-        if (!TakeSpare(nNumber, bTaken))
-            return false;
-        if (!bTaken) {
-            CResult next(m_conn,
-                         "UPDATE korvanto.counter SET next = next + $1 WHERE id = 1"
-                         " RETURNING next - $1",
-                         {Number(m_source.nStep)});
-            if (!next.Ok() || next.Rows() != 1)
-                return ServerFail(next.Message());
-            if (next.Null(0, 0))
-                return Fail("Der PostgreSQL-Server „" + m_strWhere +
-                            "“ hat noch keinen Zähler: --serial-start N nennt die erste Nummer.");
-            nNumber = uint64_t(next.Int(0, 0));
-        }
-        bool bHeld = false;
-        if (!Held(nNumber, bHeld))
-            return false;
-        if (!bHeld)
-            return true;
+    if (m_source.eKind == CNumberSource::Kind::List)
+        return TakeFromList(nCount, numbers);
+    if (!TakeFromCounter(nCount, numbers))
+        return false;
+    for (const uint64_t nNumber : numbers) {
+        if (nNumber > m_source.nMax)
+            return Fail("Die nächste Nummer des PostgreSQL-Servers „" + Where() + "“, " +
+                        Number(nNumber) + ", passt nicht in die Form " + m_source.strForm +
+                        " (höchstens " + Number(m_source.nMax) + ").");
     }
-}
-
-bool CPgStore::TakeSpare(uint64_t& nNumber, bool& bTaken) {
-    CResult spare(m_conn, "DELETE FROM korvanto.spare WHERE serial ="
-                          " (SELECT min(serial) FROM korvanto.spare) RETURNING serial");
-    if (!spare.Ok())
-        return ServerFail(spare.Message());
-    bTaken = spare.Rows() == 1;
-    if (bTaken)
-        nNumber = uint64_t(spare.Int(0, 0));
     return true;
 }
 
-bool CPgStore::TakeFromList(uint64_t& nNumber) {
-    CResult free(m_conn, "SELECT serial FROM pg_temp.list l WHERE NOT EXISTS (SELECT 1 FROM"
-                         " korvanto.chips c WHERE c.serial = l.serial AND c.holds_serial)"
-                         " ORDER BY pos LIMIT 1");
+// Numbers given back come first, the smallest first; the counter's numbers that a chip
+// holds already (from a list, or a start set by hand) are passed over.
+bool CPgStore::TakeFromCounter(size_t nCount, std::vector<uint64_t>& numbers) {
+    while (numbers.size() < nCount) {
+        const std::string strNeeded = Number(nCount - numbers.size());
+        const CPgResult spare = m_db.Query(
+            "DELETE FROM korvanto.spare WHERE serial IN (SELECT serial FROM korvanto.spare"
+            " ORDER BY serial LIMIT $1) RETURNING serial",
+            {strNeeded});
+        if (!spare.Ok())
+            return false;
+        std::vector<uint64_t> candidates;
+        for (int nRow = 0; nRow < spare.Rows(); ++nRow)
+            candidates.push_back(uint64_t(spare.Int(nRow, 0)));
+        std::sort(candidates.begin(), candidates.end());
+        const uint64_t nRest = nCount - numbers.size() - candidates.size();
+        const CPgResult next = m_db.Query("UPDATE korvanto.counter SET next = next + $1::bigint"
+                                          " WHERE id = 1 RETURNING next - $1::bigint",
+                                          {Number(nRest * m_source.nStep)});
+        if (!next.Ok())
+            return false;
+        if (next.Null(0, 0))
+            return Fail("Der PostgreSQL-Server „" + Where() +
+                        "“ hat noch keinen Zähler: --serial-start N nennt die erste Nummer.");
+        for (uint64_t n = 0; n < nRest; ++n)
+            candidates.push_back(uint64_t(next.Int(0, 0)) + n * m_source.nStep);
+        if (!DropHeld(candidates))
+            return false;
+        numbers.insert(numbers.end(), candidates.begin(), candidates.end());
+    }
+    return true;
+}
+
+bool CPgStore::TakeFromList(size_t nCount, std::vector<uint64_t>& numbers) {
+    const CPgResult free = m_db.Query(
+        "SELECT serial FROM pg_temp.list l WHERE NOT EXISTS (SELECT 1 FROM korvanto.chips c"
+        " WHERE c.serial = l.serial AND c.holds_serial) ORDER BY pos LIMIT $1",
+        {Number(nCount)});
     if (!free.Ok())
-        return ServerFail(free.Message());
-    if (free.Rows() == 0)
+        return false;
+    if (size_t(free.Rows()) < nCount)
         return Fail("Die Nummernliste „" + m_source.strListFile +
                     "“ ist aufgebraucht: jede ihrer Nummern ist schon vergeben.");
-    nNumber = uint64_t(free.Int(0, 0));
+    for (int nRow = 0; nRow < free.Rows(); ++nRow)
+        numbers.push_back(uint64_t(free.Int(nRow, 0)));
     return true;
 }
 
-bool CPgStore::Held(uint64_t nNumber, bool& bHeld) {
-    CResult held(m_conn, "SELECT 1 FROM korvanto.chips WHERE serial = $1 AND holds_serial",
-                 {Number(nNumber)});
+bool CPgStore::DropHeld(std::vector<uint64_t>& numbers) {
+    const CPgResult held = m_db.Query("SELECT serial FROM korvanto.chips"
+                                      " WHERE holds_serial AND serial = ANY ($1::bigint[])",
+                                      {Numbers(numbers)});
     if (!held.Ok())
-        return ServerFail(held.Message());
-    bHeld = held.Rows() > 0;
+        return false;
+    for (int nRow = 0; nRow < held.Rows(); ++nRow)
+        numbers.erase(std::remove(numbers.begin(), numbers.end(), uint64_t(held.Int(nRow, 0))),
+                      numbers.end());
     return true;
 }
 
-bool CPgStore::InsertChip(CChipRecord& chip) {
-    const bool bCounter = chip.serial && m_source.eKind == CNumberSource::Kind::Counter;
-    CResult insert(m_conn,
-                   "INSERT INTO korvanto.chips (time, station, port, port_id, image,"
-                   " image_sha256, serial, holds_serial, board, duration_ms, status,"
-                   " from_counter, host, pid, session) VALUES ($1, $2, $3, $4, $5, $6, $7::bigint,"
-                   " $7 IS NOT NULL, $8, 0, 'running', $9, $10, $11, $12) RETURNING id",
-                   {chip.strTime, chip.strStation, chip.strPort, chip.strPortId, chip.strImage,
-                    chip.strImageSha256,
-                    chip.serial ? std::optional<std::string>(Number(*chip.serial)) : std::nullopt,
-                    chip.strBoard, bCounter ? "true" : "false", m_process.strHost,
-                    std::to_string(m_process.nPid), std::to_string(m_nSession)});
-    if (!insert.Ok() || insert.Rows() != 1)
-        return ServerFail(insert.Message());
-    chip.nId = insert.Int(0, 0);
-    return true;
+// The rows' numbers drawn first, so that each chip knows its own whatever order the
+// server writes the rows in. All rows in one statement.
+bool CPgStore::InsertChips(std::vector<CChipRecord>& chips) {
+    const CPgResult ids =
+        m_db.Query("SELECT nextval('korvanto.chips_id_seq') FROM generate_series(1, $1)",
+                   {Number(chips.size())});
+    if (!ids.Ok())
+        return false;
+    std::string strRows;
+    CPgConnection::Params params;
+    for (size_t n = 0; n < chips.size(); ++n) {
+        CChipRecord& chip = chips[n];
+        chip.nId = ids.Int(int(n), 0);
+        const bool bCounter = chip.serial && m_source.eKind == CNumberSource::Kind::Counter;
+        const size_t nFirst = params.size() + 1;
+        strRows += std::string(n ? ", " : "") + "(" +
+                   Placeholders(nFirst, {"bigint", "timestamptz", "", "", "", "", "", "bigint",
+                                         "boolean", ""}) +
+                   ", 0, 'running', " +
+                   Placeholders(nFirst + 10, {"boolean", "", "bigint", "bigint"}) + ")";
+        params.insert(
+            params.end(),
+            {std::to_string(chip.nId), chip.strTime, chip.strStation, chip.strPort, chip.strPortId,
+             chip.strImage, chip.strImageSha256,
+             chip.serial ? std::optional<std::string>(Number(*chip.serial)) : std::nullopt,
+             chip.serial ? "true" : "false", chip.strBoard, bCounter ? "true" : "false",
+             m_process.strHost, std::to_string(m_process.nPid), std::to_string(m_nSession)});
+    }
+    return m_db.Exec("INSERT INTO korvanto.chips (id, time, station, port, port_id, image,"
+                     " image_sha256, serial, holds_serial, board, duration_ms, status,"
+                     " from_counter, host, pid, session) VALUES " +
+                         strRows,
+                     params);
 }
 
 bool CPgStore::FinishChip(const CChipRecord& chip) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (Reconnect() && Transaction([this, &chip] { return WriteOutcome(chip); }))
+    m_strError.clear();
+    if (Connected() && WriteOutcome(chip))
         return true;
-    return m_bAway && KeepForLater(chip);
+    return m_db.Away() && KeepForLater(chip);
 }
 
 // A chip that was not sent completely gives its number back: a counter's number to the
-// spare ones, a list's number is free in the list again. Written again, the same outcome
-// changes nothing more: what the local file hands over twice counts once.
+// spare ones, a list's number is free in the list again.
 bool CPgStore::WriteOutcome(const CChipRecord& chip) {
-    const bool bKeeps = chip.strStatus == CChipRecord::SENT;
-    CResult update(m_conn,
-                   "UPDATE korvanto.chips SET status = $1, duration_ms = $2, board = $3,"
-                   " holds_serial = $4 AND serial IS NOT NULL WHERE id = $5"
-                   " RETURNING from_counter AND serial IS NOT NULL, serial",
-                   {chip.strStatus, std::to_string(chip.nDurationMs), chip.strBoard,
-                    bKeeps ? "true" : "false", std::to_string(chip.nId)});
-    if (!update.Ok())
-        return ServerFail(update.Message());
-    if (update.Rows() != 1)
-        return Fail("Der PostgreSQL-Server „" + m_strWhere + "“ kennt den Chip " +
+    std::vector<std::string> names, outcomes, bytes;
+    for (const CChipJob& job : chip.jobs) {
+        names.push_back(job.strName);
+        outcomes.push_back(job.strOutcome);
+        bytes.push_back(Number(job.nBytes));
+    }
+    const CPgResult written = m_db.Query(
+        kOutcome, {chip.strStatus, std::to_string(chip.nDurationMs), chip.strBoard,
+                   chip.strStatus == CChipRecord::SENT ? "true" : "false", std::to_string(chip.nId),
+                   Array(names, true), Array(outcomes, true), Array(bytes, false)});
+    if (!written.Ok())
+        return DbFail();
+    if (written.Int(0, 0) != 1)
+        return Fail("Der PostgreSQL-Server „" + Where() + "“ kennt den Chip " +
                     std::to_string(chip.nId) + " nicht.");
-    std::string strValues;
-    Params params;
-    for (size_t n = 0; n < chip.jobs.size(); ++n) {
-        const std::string strAt = "$" + std::to_string(params.size() + 1);
-        strValues += std::string(n ? ", " : "") + "(" + strAt + "::bigint, " + std::to_string(n) +
-                     ", $" + std::to_string(params.size() + 2) + ", $" +
-                     std::to_string(params.size() + 3) + ", $" + std::to_string(params.size() + 4) +
-                     "::bigint)";
-        params.insert(params.end(), {std::to_string(chip.nId), chip.jobs[n].strName,
-                                     chip.jobs[n].strOutcome, Number(chip.jobs[n].nBytes)});
-    }
-    if (!strValues.empty()) {
-        CResult jobs(m_conn,
-                     "INSERT INTO korvanto.chip_jobs (chip_id, seq, job, outcome, bytes) VALUES " +
-                         strValues +
-                         " ON CONFLICT (chip_id, seq) DO UPDATE SET job = excluded.job,"
-                         " outcome = excluded.outcome, bytes = excluded.bytes",
-                     params);
-        if (!jobs.Ok())
-            return ServerFail(jobs.Message());
-    }
-    if (bKeeps || update.Text(0, 0) != "t")
-        return true;
-    return Exec("INSERT INTO korvanto.spare (serial) VALUES ($1) ON CONFLICT DO NOTHING",
-                {update.Text(0, 1)});
+    return true;
 }
 
+// The record waits in the local file; Error() keeps why.
 bool CPgStore::KeepForLater(const CChipRecord& chip) {
     if (!m_outbox.Keep(m_strStoreId, chip))
         return Fail(Error() + " " + m_outbox.Error());
-    m_strError.clear();
     return true;
 }
 
 bool CPgStore::ReadRecords(const std::string& strSince,
                            const std::function<void(const CChipRecord&)>& onRecord) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!Reconnect())
+    if (!Connected())
         return false;
-    const std::string strSql =
-        "SELECT c.id, " + std::string(kTimeText) +
-        ", c.station, c.port, c.port_id, c.image, c.image_sha256, c.serial, c.board,"
-        " c.duration_ms, c.status, j.job, j.outcome, j.bytes FROM korvanto.chips c"
-        " LEFT JOIN korvanto.chip_jobs j ON j.chip_id = c.id"
-        " WHERE $1 = '' OR c.time >= ($1::timestamp AT TIME ZONE 'UTC') ORDER BY c.id, j.seq";
-    const char* const values[] = {strSince.c_str()};
-    // One row at a time: the records never have to fit into memory together.
-    if (!PQsendQueryParams(m_conn, strSql.c_str(), 1, nullptr, values, nullptr, nullptr, 0) ||
-        !PQsetSingleRowMode(m_conn))
-        return ServerFail(PQerrorMessage(m_conn));
     CChipRecord record;
-    std::string strFailure;
-    while (PGresult* res = PQgetResult(m_conn)) {
-        CResult row(res);
-        if (PQresultStatus(res) == PGRES_SINGLE_TUPLE)
-            TakeRow(row, record, onRecord);
-        else if (!row.Ok())
-            strFailure = row.Message();
-    }
-    if (!strFailure.empty())
-        return ServerFail(strFailure);
+    if (!m_db.Stream(kRecords, {strSince},
+                     [&](const CPgResult& row) { TakeRow(row, record, onRecord); }))
+        return DbFail();
     if (record.nId != 0)
         onRecord(record);
     return true;
@@ -600,7 +496,7 @@ bool CPgStore::ReadRecords(const std::string& strSince,
 
 // One row of the records' query: a record's columns and one of its jobs. A row of
 // another chip hands the record so far on.
-void CPgStore::TakeRow(const CResult& row, CChipRecord& record,
+void CPgStore::TakeRow(const CPgResult& row, CChipRecord& record,
                        const std::function<void(const CChipRecord&)>& onRecord) {
     if (row.Int(0, 0) != record.nId) {
         if (record.nId != 0)

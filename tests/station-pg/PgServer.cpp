@@ -72,7 +72,7 @@ std::string ParentFor(uid_t uid, gid_t gid) {
 
 } // namespace
 
-PgServer::PgServer() {
+PgServer::PgServer(Durability eDurability) : m_eDurability(eDurability) {
     m_uid = getuid();
     m_gid = getgid();
     if (geteuid() == 0) {
@@ -134,7 +134,8 @@ bool PgServer::Start() {
     // them out of the path).
     StartChild({std::string(kBin) + "postgres", "-D", m_dataDir, "-p", std::to_string(Port()), "-c",
                 "unix_socket_directories=" + m_socketDir, "-c", "listen_addresses=", "-c",
-                "fsync=off", "-c", "max_connections=120"});
+                m_eDurability == Durability::Fast ? "fsync=off" : "fsync=on", "-c",
+                "max_connections=120"});
     if (!WaitUntilUp()) {
         m_why = "the server did not come up: " + Log();
         Stop(true);

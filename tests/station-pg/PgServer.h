@@ -17,9 +17,13 @@ class TempDir;
 
 class PgServer {
 public:
+    // Fast: the server never waits for the disk (a test's data need not outlive the
+    // machine). Fsync: every commit on the disk, as a plant's server runs.
+    enum class Durability { Fast, Fsync };
+
     // Makes the cluster (initdb); the server is not started yet. Ok() says whether
     // that worked, Why() why not.
-    PgServer();
+    explicit PgServer(Durability eDurability = Durability::Fast);
     ~PgServer();
     PgServer(const PgServer&) = delete;
     PgServer& operator=(const PgServer&) = delete;
@@ -72,5 +76,6 @@ private:
     uid_t m_uid = 0;
     gid_t m_gid = 0;
     pid_t m_pid = -1;
+    Durability m_eDurability;
     std::string m_why;
 };

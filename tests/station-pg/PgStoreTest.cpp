@@ -184,6 +184,7 @@ TEST_F(PgStoreTest, StationsAtOnceNeverShareANumber) {
         EXPECT_TRUE(handedOut.insert(std::stoull(spare)).second) << spare << " also in a chip";
     const uint64_t nNext = std::stoull(Sql("SELECT next FROM korvanto.counter")[0]);
     ASSERT_EQ(handedOut.size(), nNext - 1000);
+    ASSERT_FALSE(handedOut.empty());
     EXPECT_EQ(*handedOut.begin(), 1000u);
     EXPECT_EQ(*handedOut.rbegin(), nNext - 1);
 }
@@ -415,7 +416,7 @@ TEST(PgStorePassword, OnTheCommandLineIsSeen) {
         {"host=db.werk dbname=werk user=station passfile=/etc/werk.pgpass", false},
     };
     for (const auto& [strConnInfo, bHolds] : cases)
-        EXPECT_EQ(CPgStore::HoldsPassword(strConnInfo), bHolds) << strConnInfo;
+        EXPECT_EQ(CPgConnection::HoldsPassword(strConnInfo), bHolds) << strConnInfo;
 }
 
 } // namespace

@@ -1,0 +1,77 @@
+// korvanto-server-bench: the station's store under the load of many stations on a
+// PostgreSQL server of the bench's own (durable: every commit on the disk), one line of
+// figures for each load:
+//   korvanto-server-bench [--stations N] [--ports N] [--seconds S] [--rate R ...]
+// R in chips a second over all stations; 0 runs flat out. Without --rate: 47 (800
+// sockets at 17 s a chip), 100, and flat out.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "bench/CStationLoadBench.h"
+#include "tests/station-pg/PgServer.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+bool MakeServer(PgServer& server, CStationLoadBench::Settings& settings, TempDir& folder) {
+    if (!server.Ok() || !server.Start() || !server.AddRole("station", "bench-kennwort") ||
+        !server.AddDatabase("werk", "station")) {
+        std::fprintf(stderr, "server-bench: no server: %s\n", server.Why().c_str());
+        return false;
+    }
+    const std::string strPass = folder.WriteText("pgpass", "*:*:*:station:bench-kennwort\n");
+    chmod(strPass.c_str(), 0600);
+    setenv("PGPASSFILE", strPass.c_str(), 1);
+    settings.strConnInfo = server.ConnInfo("station", "werk");
+    settings.strFolder = folder.Path();
+    const std::string strError =
+        CStationLoadBench::StartCounter(settings.strConnInfo, settings.strFolder);
+    if (!strError.empty())
+        std::fprintf(stderr, "server-bench: %s\n", strError.c_str());
+    return strError.empty();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CStationLoadBench::Settings settings;
+    std::vector<double> rates;
+    for (int n = 1; n + 1 < argc; n += 2) {
+        const std::string strOption = argv[n];
+        const double value = std::atof(argv[n + 1]);
+        if (strOption == "--stations")
+            settings.nStations = int(value);
+        else if (strOption == "--ports")
+            settings.nPorts = int(value);
+        else if (strOption == "--seconds")
+            settings.seconds = value;
+        else if (strOption == "--rate")
+            rates.push_back(value);
+    }
+    if (rates.empty())
+        rates = {47, 100, 0};
+    TempDir folder;
+    PgServer server(PgServer::Durability::Fsync);
+    if (!MakeServer(server, settings, folder))
+        return 1;
+    int nStatus = 0;
+    for (const double rate : rates) {
+        settings.rate = rate;
+        const CStationLoadBench::Figures figures = CStationLoadBench(settings).Run();
+        std::printf("stations=%d ports=%d rate=%s chips=%zu seconds=%.1f chips_per_s=%.1f "
+                    "p50_ms=%.2f p99_ms=%.2f max_ms=%.2f\n",
+                    settings.nStations, settings.nPorts,
+                    rate > 0 ? std::to_string(int(rate)).c_str() : "max", figures.nChips,
+                    figures.seconds, double(figures.nChips) / figures.seconds, figures.p50Ms,
+                    figures.p99Ms, figures.maxMs);
+        std::fflush(stdout);
+        if (!figures.strError.empty()) {
+            std::fprintf(stderr, "server-bench: %s\n", figures.strError.c_str());
+            nStatus = 1;
+        }
+    }
+    return nStatus;
+}
