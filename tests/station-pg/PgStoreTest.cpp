@@ -274,6 +274,85 @@ TEST_F(PgStoreTest, CrashedStationsChipKeepsItsNumber) {
     EXPECT_EQ(cycle.chips[0].serial, 1001u);
 }
 
+// A list's numbers are each used once over all stations; a cycle that finds too few left
+// is refused as a whole, nothing written.
+TEST_F(PgStoreTest, ListNumbersGoOnceOverAllStations) {
+    CNumberSource list = Counter({});
+    list.eKind = CNumberSource::Kind::List;
+    list.list = {501, 377, 912, 640, 233};
+    list.strListFile = "nummern.txt";
+    auto first = Open(CStationStore::Access::Write, Process("prüfplatz-1"));
+    auto second = Open(CStationStore::Access::Write, Process("prüfplatz-2"));
+    ASSERT_EQ(m_strOpenError, "");
+    ASSERT_TRUE(first->SetNumbers(list) && second->SetNumbers(list)) << first->Error();
+    Cycle one, two, three;
+    ASSERT_TRUE(one.Begin(*first, 2)) << first->Error();
+    CChipRecord failed = one.chips[1];
+    failed.strStatus = CChipRecord::STOPPED;
+    ASSERT_TRUE(first->FinishChip(Sent(one.chips[0])) && first->FinishChip(failed));
+    ASSERT_TRUE(two.Begin(*second, 2)) << second->Error();
+    EXPECT_EQ(one.chips[0].serial, 501u);
+    EXPECT_EQ(one.chips[1].serial, 377u);
+    EXPECT_EQ(two.chips[0].serial, 377u) << "a stopped chip's number is free again";
+    EXPECT_EQ(two.chips[1].serial, 912u);
+    EXPECT_FALSE(three.Begin(*first, 3));
+    EXPECT_EQ(first->Error(), "Die Nummernliste „nummern.txt“ ist aufgebraucht: jede ihrer "
+                              "Nummern ist schon vergeben.");
+    EXPECT_EQ(Sql("SELECT count(*) FROM korvanto.chips"), std::vector<std::string>{"4"});
+    ASSERT_TRUE(three.Begin(*first, 2)) << first->Error();
+    EXPECT_EQ(three.chips[0].serial, 640u);
+    EXPECT_EQ(three.chips[1].serial, 233u);
+}
+
+// The records read back as they were written, jobs in their order, times in UTC with
+// milliseconds, and from a moment on.
+TEST_F(PgStoreTest, RecordsReadBackAsWritten) {
+    auto store = Open();
+    ASSERT_EQ(m_strOpenError, "");
+    ASSERT_TRUE(store->SetNumbers(Counter(42))) << store->Error();
+    Cycle early, late;
+    ASSERT_TRUE(early.Begin(*store, 1, "COM")) << store->Error();
+    late.chips = {Chip("/dev/serial/by-id/usb-Prüf \"Platz\", 2")};
+    late.chips[0].strTime = "2026-05-05T00:00:00.007Z";
+    late.chips[0].strPortId = "usb-FTDI_FT232R-if00";
+    late.chips[0].strImageSha256 = std::string(64, 'a');
+    ASSERT_TRUE(store->BeginChips(late.chips, [](CChipRecord& chip) {
+        chip.strImageSha256 = "sha-of-" + std::to_string(*chip.serial);
+    })) << store->Error();
+    CChipRecord finished = Sent(late.chips[0]);
+    finished.strBoard = "B-0815 ä";
+    finished.jobs.push_back({"verify", "failed", 0});
+    finished.strStatus = CChipRecord::FAILED;
+    ASSERT_TRUE(store->FinishChip(finished)) << store->Error();
+
+    const std::vector<CChipRecord> all = ReadAll(*store);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].strTime, "2026-05-04T09:12:33.250Z");
+    EXPECT_EQ(all[0].strStatus, "running");
+    EXPECT_TRUE(all[0].jobs.empty());
+    const CChipRecord& got = all[1];
+    EXPECT_EQ(got.strTime, "2026-05-05T00:00:00.007Z");
+    EXPECT_EQ(got.strPort, finished.strPort);
+    EXPECT_EQ(got.strPortId, "usb-FTDI_FT232R-if00");
+    EXPECT_EQ(got.strStation, "Prüfplatz 1");
+    EXPECT_EQ(got.strImage, "blink.bin");
+    EXPECT_EQ(got.strImageSha256, "sha-of-43");
+    EXPECT_EQ(got.serial, 43u);
+    EXPECT_EQ(got.strBoard, "B-0815 ä");
+    EXPECT_EQ(got.nDurationMs, 17250);
+    EXPECT_EQ(got.strStatus, "failed");
+    ASSERT_EQ(got.jobs.size(), 3u);
+    EXPECT_EQ(got.jobs[1].strName + got.jobs[1].strOutcome + std::to_string(got.jobs[1].nBytes),
+              "writesent2051");
+    EXPECT_EQ(got.jobs[2].strName + got.jobs[2].strOutcome, "verifyfailed");
+    for (const char* since : {"2026-05-04T09:12:34", "2026-05-05", "2026-05-05T00:00:00"}) {
+        const std::vector<CChipRecord> later = ReadAll(*store, since);
+        ASSERT_EQ(later.size(), 1u) << since;
+        EXPECT_EQ(later[0].serial, 43u);
+    }
+    EXPECT_TRUE(ReadAll(*store, "2026-05-05T00:00:01").empty());
+}
+
 // Another schema's stations would read and write the tables otherwise: refused before
 // anything is written, the message naming the server and the versions.
 struct SchemaCase {
