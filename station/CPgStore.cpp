@@ -36,10 +36,13 @@ const char* const kSchema[] = {
 };
 
 // A chip's outcome in one statement, so one transaction: its row, its jobs (written
-// again, the same), and a counter's number it gives back.
+// again, the same), and a counter's number it gives back. The row is the chip's by its
+// number and its start, station and port: after a restore from a backup another chip may
+// have the number.
 const char* const kOutcome =
     "WITH chip AS (UPDATE korvanto.chips SET status = $1, duration_ms = $2, board = $3,"
-    " holds_serial = $4::boolean AND serial IS NOT NULL WHERE id = $5 RETURNING id, serial,"
+    " holds_serial = $4::boolean AND serial IS NOT NULL WHERE id = $5 AND time = $9::timestamptz"
+    " AND station = $10 AND port = $11 RETURNING id, serial,"
     " from_counter AND serial IS NOT NULL AND NOT holds_serial AS gives_back),"
     " jobs AS (INSERT INTO korvanto.chip_jobs (chip_id, seq, job, outcome, bytes)"
     " SELECT chip.id, j.seq - 1, j.job, j.outcome, j.bytes FROM chip,"
@@ -325,7 +328,7 @@ bool CPgStore::BeginChips(std::vector<CChipRecord>& chips,
                 onNumber(chip);
             chip.strStatus = CChipRecord::RUNNING;
         }
-        return InsertChips(taken);
+        return InsertChips(taken, m_source.eKind == CNumberSource::Kind::Counter);
     });
     if (bOk)
         chips = taken;
@@ -411,7 +414,7 @@ bool CPgStore::DropHeld(std::vector<uint64_t>& numbers) {
 
 // The rows' numbers drawn first, so that each chip knows its own whatever order the
 // server writes the rows in. All rows in one statement.
-bool CPgStore::InsertChips(std::vector<CChipRecord>& chips) {
+bool CPgStore::InsertChips(std::vector<CChipRecord>& chips, bool bFromCounter) {
     const CPgResult ids =
         m_db.Query("SELECT nextval('korvanto.chips_id_seq') FROM generate_series(1, $1)",
                    {Number(chips.size())});
@@ -422,7 +425,7 @@ bool CPgStore::InsertChips(std::vector<CChipRecord>& chips) {
     for (size_t n = 0; n < chips.size(); ++n) {
         CChipRecord& chip = chips[n];
         chip.nId = ids.Int(int(n), 0);
-        const bool bCounter = chip.serial && m_source.eKind == CNumberSource::Kind::Counter;
+        const bool bCounter = chip.serial && bFromCounter;
         const size_t nFirst = params.size() + 1;
         strRows += std::string(n ? ", " : "") + "(" +
                    Placeholders(nFirst, {"bigint", "timestamptz", "", "", "", "", "", "bigint",
@@ -461,16 +464,26 @@ bool CPgStore::WriteOutcome(const CChipRecord& chip) {
         outcomes.push_back(job.strOutcome);
         bytes.push_back(Number(job.nBytes));
     }
-    const CPgResult written = m_db.Query(
-        kOutcome, {chip.strStatus, std::to_string(chip.nDurationMs), chip.strBoard,
-                   chip.strStatus == CChipRecord::SENT ? "true" : "false", std::to_string(chip.nId),
-                   Array(names, true), Array(outcomes, true), Array(bytes, false)});
+    const CPgResult written =
+        m_db.Query(kOutcome, {chip.strStatus, std::to_string(chip.nDurationMs), chip.strBoard,
+                              chip.strStatus == CChipRecord::SENT ? "true" : "false",
+                              std::to_string(chip.nId), Array(names, true), Array(outcomes, true),
+                              Array(bytes, false), chip.strTime, chip.strStation, chip.strPort});
     if (!written.Ok())
         return DbFail();
-    if (written.Int(0, 0) != 1)
-        return Fail("Der PostgreSQL-Server „" + Where() + "“ kennt den Chip " +
-                    std::to_string(chip.nId) + " nicht.");
-    return true;
+    return written.Int(0, 0) == 1 || WriteLost(chip);
+}
+
+// A kept outcome whose row the server no longer has (a database restored from a backup):
+// the whole record, as a row of its own. Its number, if another chip holds it by now, is
+// refused by the server; the record then stays in the local file.
+bool CPgStore::WriteLost(const CChipRecord& chip) {
+    std::vector<CChipRecord> rows = {chip};
+    return Transaction(
+               [this, &rows] { return InsertChips(rows, false) && WriteOutcome(rows[0]); }) ||
+           Fail("Der PostgreSQL-Server „" + Where() + "“ nimmt die Aufzeichnung des Chips an " +
+                chip.strPort + " von " + chip.strTime + " nicht an; sie bleibt in „" +
+                m_outbox.Path() + "“. " + Error());
 }
 
 // The record waits in the local file; Error() keeps why.

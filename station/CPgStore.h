@@ -57,8 +57,9 @@ private:
     bool TakeFromCounter(size_t nCount, std::vector<uint64_t>& numbers);
     bool TakeFromList(size_t nCount, std::vector<uint64_t>& numbers);
     bool DropHeld(std::vector<uint64_t>& numbers);
-    bool InsertChips(std::vector<CChipRecord>& chips);
+    bool InsertChips(std::vector<CChipRecord>& chips, bool bFromCounter);
     bool WriteOutcome(const CChipRecord& chip);
+    bool WriteLost(const CChipRecord& chip);
     bool KeepForLater(const CChipRecord& chip);
     static void TakeRow(const CPgResult& row, CChipRecord& record,
                         const std::function<void(const CChipRecord&)>& onRecord);

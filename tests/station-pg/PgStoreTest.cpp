@@ -86,6 +86,13 @@ protected:
         return store;
     }
     std::vector<std::string> Sql(const std::string& sql) { return m_server.Sql(sql, "werk"); }
+    // The records kept in the local file for the server's store.
+    size_t CountKept() {
+        CPgOutbox outbox(Outbox());
+        std::vector<CChipRecord> kept;
+        const std::string strStore = Sql("SELECT store FROM korvanto.schema").at(0);
+        return outbox.Open() && outbox.Read(strStore, kept) ? kept.size() : 0;
+    }
 
     TempDir m_dir;
     PgServer m_server;
@@ -244,6 +251,53 @@ TEST_F(PgStoreTest, ServerAwayKeepsOutcomesAndHandsThemOverOnce) {
     ASSERT_TRUE(store->SetNumbers(Counter({}))) << store->Error();
     ASSERT_TRUE(next.Begin(*store, 1)) << store->Error();
     EXPECT_EQ(next.chips[0].serial, 1002u) << "1001 is held by a chip: it comes no second time";
+}
+
+// A kept outcome whose row the server no longer has (the database restored from a backup
+// meanwhile, another chip in the row's place): the other chip's row stays as it is, and
+// the record arrives as a row of its own; when the other chip holds its number, the
+// record is refused and stays in the local file.
+TEST_F(PgStoreTest, KeptOutcomeAfterARestoreNeverOverwritesAnotherChip) {
+    for (const uint64_t nOther : {1005u, 1000u}) {
+        SCOPED_TRACE("the other chip's number " + std::to_string(nOther));
+        Sql("DROP SCHEMA IF EXISTS korvanto CASCADE");
+        auto store = Open();
+        ASSERT_EQ(m_strOpenError, "");
+        ASSERT_TRUE(store->SetNumbers(Counter(1000))) << store->Error();
+        Cycle cycle;
+        ASSERT_TRUE(cycle.Begin(*store, 1)) << store->Error();
+        m_server.Stop();
+        ASSERT_TRUE(store->FinishChip(Sent(cycle.chips[0]))) << store->Error();
+        store.reset();
+        ASSERT_TRUE(m_server.Start()) << m_server.Why();
+        Sql("DELETE FROM korvanto.chips; INSERT INTO korvanto.chips (id, time, station, port,"
+            " port_id, image, image_sha256, serial, holds_serial, board, duration_ms, status,"
+            " from_counter, host, pid, session) VALUES (" +
+            std::to_string(cycle.chips[0].nId) +
+            ", '2026-05-06T10:00:00Z', 'Prüfplatz 2',"
+            " 'COM9', '', 'other.bin', '', " +
+            std::to_string(nOther) + ", true, '', 900, 'sent', true, 'prüfplatz-2', 1, 1)");
+        store = Open();
+        const std::string strOther = "Prüfplatz 2|COM9|" + std::to_string(nOther) + "|sent";
+        const std::string strRows = "SELECT station, port, serial, status FROM korvanto.chips"
+                                    " ORDER BY id";
+        if (nOther == 1000) {
+            EXPECT_NE(m_strOpenError.find("nimmt die Aufzeichnung des Chips an COM3 von "
+                                          "2026-05-04T09:12:33.250Z nicht an; sie bleibt in „" +
+                                          Outbox() + "“"),
+                      std::string::npos)
+                << m_strOpenError;
+            EXPECT_EQ(Sql(strRows), std::vector<std::string>{strOther});
+            EXPECT_EQ(CountKept(), 1u);
+            ASSERT_TRUE(std::filesystem::remove(Outbox()));
+        } else {
+            ASSERT_EQ(m_strOpenError, "");
+            EXPECT_EQ(Sql(strRows),
+                      (std::vector<std::string>{strOther, "Prüfplatz 1|COM3|1000|sent"}));
+            EXPECT_EQ(store->Waiting(), 0u);
+        }
+        store.reset();
+    }
 }
 
 // A station killed with a chip under way: whether the chip was sent completely is unknown,
