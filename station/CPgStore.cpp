@@ -335,6 +335,23 @@ bool CPgStore::BeginChips(std::vector<CChipRecord>& chips,
     return bOk;
 }
 
+// Takes the number in a transaction that is rolled back: nothing changes. With the server
+// away the next number is not known: none, and BeginChips will say why.
+bool CPgStore::PeekNumber(std::optional<uint64_t>& next) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    next.reset();
+    if (m_source.eKind == CNumberSource::Kind::None)
+        return true;
+    const std::string strError = m_strError;
+    std::vector<uint64_t> numbers;
+    const bool bTaken = Connected() && m_db.Exec("BEGIN") && TakeNumbers(1, numbers);
+    m_db.Exec("ROLLBACK");
+    m_strError = strError;
+    if (bTaken)
+        next = numbers.front();
+    return true;
+}
+
 // The counter's row locked first: until the commit, no other station takes numbers.
 bool CPgStore::TakeNumbers(size_t nCount, std::vector<uint64_t>& numbers) {
     if (!m_db.Exec("SELECT next FROM korvanto.counter WHERE id = 1 FOR UPDATE"))

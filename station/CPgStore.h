@@ -34,6 +34,7 @@ public:
     bool SetNumbers(const CNumberSource& source) override;
     bool BeginChips(std::vector<CChipRecord>& chips,
                     const std::function<void(CChipRecord&)>& onNumber) override;
+    bool PeekNumber(std::optional<uint64_t>& next) override;
     bool FinishChip(const CChipRecord& chip) override;
     bool ReadRecords(const std::string& strSince,
                      const std::function<void(const CChipRecord&)>& onRecord) override;

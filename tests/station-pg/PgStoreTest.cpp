@@ -216,6 +216,9 @@ TEST_F(PgStoreTest, ServerAwayKeepsOutcomesAndHandsThemOverOnce) {
     EXPECT_TRUE(store->Away());
     ASSERT_TRUE(store->FinishChip(failed)) << store->Error();
     EXPECT_EQ(store->Waiting(), 2u);
+    std::optional<uint64_t> next = 1;
+    EXPECT_TRUE(store->PeekNumber(next));
+    EXPECT_EQ(next, std::nullopt) << "not known while the server is away";
     Cycle refused;
     EXPECT_FALSE(refused.Begin(*store, 1));
     EXPECT_TRUE(store->Away());
@@ -349,6 +352,9 @@ TEST_F(PgStoreTest, ListNumbersGoOnceOverAllStations) {
     EXPECT_EQ(one.chips[1].serial, 377u);
     EXPECT_EQ(two.chips[0].serial, 377u) << "a stopped chip's number is free again";
     EXPECT_EQ(two.chips[1].serial, 912u);
+    std::optional<uint64_t> next;
+    ASSERT_TRUE(first->PeekNumber(next) && second->PeekNumber(next)) << first->Error();
+    EXPECT_EQ(next, 640u) << "told, not taken";
     EXPECT_FALSE(three.Begin(*first, 3));
     EXPECT_EQ(first->Error(), "Die Nummernliste „nummern.txt“ ist aufgebraucht: jede ihrer "
                               "Nummern ist schon vergeben.");
