@@ -216,9 +216,9 @@ TEST_F(PgStoreTest, ServerAwayKeepsOutcomesAndHandsThemOverOnce) {
     EXPECT_TRUE(store->Away());
     ASSERT_TRUE(store->FinishChip(failed)) << store->Error();
     EXPECT_EQ(store->Waiting(), 2u);
-    std::optional<uint64_t> next = 1;
-    EXPECT_TRUE(store->PeekNumber(next));
-    EXPECT_EQ(next, std::nullopt) << "not known while the server is away";
+    std::optional<uint64_t> peeked = 1;
+    EXPECT_TRUE(store->PeekNumber(peeked));
+    EXPECT_EQ(peeked, std::nullopt) << "not known while the server is away";
     Cycle refused;
     EXPECT_FALSE(refused.Begin(*store, 1));
     EXPECT_TRUE(store->Away());
