@@ -27,13 +27,6 @@ CNumberSource Counter(std::optional<uint64_t> start) {
     return source;
 }
 
-double Percentile(const std::vector<double>& sorted, double share) {
-    if (sorted.empty())
-        return 0;
-    const size_t n = std::min(sorted.size() - 1, size_t(share * double(sorted.size())));
-    return sorted[n];
-}
-
 } // namespace
 
 std::string CStationLoadBench::StartCounter(const std::string& strConnInfo,
@@ -44,9 +37,15 @@ std::string CStationLoadBench::StartCounter(const std::string& strConnInfo,
     return "";
 }
 
+double CStationLoadBench::Percentile(const std::vector<double>& sorted, double share) {
+    if (sorted.empty())
+        return 0;
+    return sorted[std::min(sorted.size() - 1, size_t(share * double(sorted.size())))];
+}
+
 CStationLoadBench::Figures CStationLoadBench::Run() {
     Figures figures;
-    std::vector<std::vector<double>> times(size_t(m_settings.nStations));
+    std::vector<Times> times(size_t(m_settings.nStations));
     std::vector<std::string> errors(size_t(m_settings.nStations));
     std::vector<std::thread> stations;
     const Clock::time_point start = Clock::now();
@@ -56,24 +55,22 @@ CStationLoadBench::Figures CStationLoadBench::Run() {
     for (std::thread& station : stations)
         station.join();
     figures.seconds = MsSince(start) / 1000;
-    std::vector<double> all;
+    Times& all = figures.times;
     for (size_t n = 0; n < times.size(); ++n) {
-        all.insert(all.end(), times[n].begin(), times[n].end());
+        all.chip.insert(all.chip.end(), times[n].chip.begin(), times[n].chip.end());
+        all.begin.insert(all.begin.end(), times[n].begin.begin(), times[n].begin.end());
+        all.finish.insert(all.finish.end(), times[n].finish.begin(), times[n].finish.end());
         if (figures.strError.empty())
             figures.strError = errors[n];
     }
-    std::sort(all.begin(), all.end());
-    figures.nChips = all.size();
-    figures.p50Ms = Percentile(all, 0.50);
-    figures.p99Ms = Percentile(all, 0.99);
-    figures.maxMs = all.empty() ? 0 : all.back();
+    for (std::vector<double>* list : {&all.chip, &all.begin, &all.finish})
+        std::sort(list->begin(), list->end());
     return figures;
 }
 
 // A station's cycles: at the given rate, station n starts its cycles at its own offset
 // within the period, so that the cycles of all stations are spread evenly over it.
-void CStationLoadBench::RunStation(int nStation, std::vector<double>& times,
-                                   std::string& strError) const {
+void CStationLoadBench::RunStation(int nStation, Times& times, std::string& strError) const {
     const std::string strName = "station-" + std::to_string(nStation);
     CPgStore store(m_settings.strConnInfo, m_settings.strFolder + "/" + strName + ".sqlite",
                    {strName, nStation + 1, &NoOtherProcessRuns});
@@ -102,6 +99,7 @@ void CStationLoadBench::RunStation(int nStation, std::vector<double>& times,
             return;
         }
         const double beginMs = MsSince(begin);
+        times.begin.push_back(beginMs);
         for (CChipRecord& chip : chips) {
             chip.strStatus = CChipRecord::SENT;
             chip.jobs = {{"erase", "sent", 1}, {"write", "sent", 2051}, {"verify", "sent", 2051}};
@@ -111,7 +109,8 @@ void CStationLoadBench::RunStation(int nStation, std::vector<double>& times,
                 strError = store.Error();
                 return;
             }
-            times.push_back(beginMs + MsSince(finish));
+            times.finish.push_back(MsSince(finish));
+            times.chip.push_back(beginMs + times.finish.back());
         }
     }
 }

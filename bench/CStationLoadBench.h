@@ -21,22 +21,29 @@ public:
         double seconds = 20; // how long the stations run
         double rate = 0;     // chips a second over all stations; 0: flat out
     };
+    // Times in milliseconds, each list sorted.
+    struct Times {
+        std::vector<double> chip;   // a chip's bookkeeping
+        std::vector<double> begin;  // a cycle's BeginChips
+        std::vector<double> finish; // a chip's FinishChip
+    };
     struct Figures {
-        size_t nChips = 0;
         double seconds = 0;
-        double p50Ms = 0, p99Ms = 0, maxMs = 0;
+        Times times;
         std::string strError; // the first failure of a station; empty when none failed
     };
 
     // The server's counter set to 1, before the first run; the German reason on failure.
     static std::string StartCounter(const std::string& strConnInfo, const std::string& strFolder);
+    // The time below which this share of the sorted times lies (0.99: the 99th percentile).
+    static double Percentile(const std::vector<double>& sorted, double share);
 
     explicit CStationLoadBench(const Settings& settings) : m_settings(settings) {}
 
     Figures Run();
 
 private:
-    void RunStation(int nStation, std::vector<double>& times, std::string& strError) const;
+    void RunStation(int nStation, Times& times, std::string& strError) const;
 
     Settings m_settings;
 };

@@ -1,9 +1,9 @@
 // korvanto-server-bench: the station's store under the load of many stations on a
-// PostgreSQL server of the bench's own (durable: every commit on the disk), one line of
-// figures for each load:
-//   korvanto-server-bench [--stations N] [--ports N] [--seconds S] [--rate R ...]
+// PostgreSQL server of the bench's own, one line of figures for each load:
+//   korvanto-server-bench [--stations N] [--ports N] [--seconds S] [--no-fsync] [--rate R ...]
 // R in chips a second over all stations; 0 runs flat out. Without --rate: 47 (800
-// sockets at 17 s a chip), 100, and flat out.
+// sockets at 17 s a chip), 100, and flat out. The server puts every commit on the disk,
+// as a plant's server does; --no-fsync leaves that out, to tell the disk's share.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -34,15 +34,32 @@ bool MakeServer(PgServer& server, CStationLoadBench::Settings& settings, TempDir
     return strError.empty();
 }
 
+void Print(const CStationLoadBench::Settings& settings, bool bFsync,
+           const CStationLoadBench::Figures& figures) {
+    const auto& t = figures.times;
+    const auto p = &CStationLoadBench::Percentile;
+    std::printf("stations=%d ports=%d fsync=%s rate=%s chips=%zu seconds=%.1f chips_per_s=%.1f "
+                "p50_ms=%.2f p99_ms=%.2f max_ms=%.2f begin_p99_ms=%.2f finish_p99_ms=%.2f\n",
+                settings.nStations, settings.nPorts, bFsync ? "on" : "off",
+                settings.rate > 0 ? std::to_string(int(settings.rate)).c_str() : "max",
+                t.chip.size(), figures.seconds, double(t.chip.size()) / figures.seconds,
+                p(t.chip, 0.50), p(t.chip, 0.99), t.chip.empty() ? 0 : t.chip.back(),
+                p(t.begin, 0.99), p(t.finish, 0.99));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     CStationLoadBench::Settings settings;
     std::vector<double> rates;
-    for (int n = 1; n + 1 < argc; n += 2) {
+    bool bFsync = true;
+    for (int n = 1; n < argc; ++n) {
         const std::string strOption = argv[n];
-        const double value = std::atof(argv[n + 1]);
-        if (strOption == "--stations")
+        const double value = n + 1 < argc ? std::atof(argv[n + 1]) : 0;
+        if (strOption == "--no-fsync")
+            bFsync = false;
+        else if (strOption == "--stations")
             settings.nStations = int(value);
         else if (strOption == "--ports")
             settings.nPorts = int(value);
@@ -50,24 +67,19 @@ int main(int argc, char** argv) {
             settings.seconds = value;
         else if (strOption == "--rate")
             rates.push_back(value);
+        n += strOption == "--no-fsync" ? 0 : 1;
     }
     if (rates.empty())
         rates = {47, 100, 0};
     TempDir folder;
-    PgServer server(PgServer::Durability::Fsync);
+    PgServer server(bFsync ? PgServer::Durability::Fsync : PgServer::Durability::Fast);
     if (!MakeServer(server, settings, folder))
         return 1;
     int nStatus = 0;
     for (const double rate : rates) {
         settings.rate = rate;
         const CStationLoadBench::Figures figures = CStationLoadBench(settings).Run();
-        std::printf("stations=%d ports=%d rate=%s chips=%zu seconds=%.1f chips_per_s=%.1f "
-                    "p50_ms=%.2f p99_ms=%.2f max_ms=%.2f\n",
-                    settings.nStations, settings.nPorts,
-                    rate > 0 ? std::to_string(int(rate)).c_str() : "max", figures.nChips,
-                    figures.seconds, double(figures.nChips) / figures.seconds, figures.p50Ms,
-                    figures.p99Ms, figures.maxMs);
-        std::fflush(stdout);
+        Print(settings, bFsync, figures);
         if (!figures.strError.empty()) {
             std::fprintf(stderr, "server-bench: %s\n", figures.strError.c_str());
             nStatus = 1;
