@@ -136,9 +136,11 @@ bool CPgStore::Open(Access eAccess) {
         return DbFail();
     if (eAccess == Access::Read)
         return CheckSchema();
+    if (!CreateSchema())
+        return false;
     if (!m_outbox.Open())
         return Fail(m_outbox.Error());
-    return CreateSchema() && HandOver() && CloseAbandoned();
+    return HandOver() && CloseAbandoned();
 }
 
 // The first stations to come make the schema one after the other (the lock); the later
