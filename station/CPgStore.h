@@ -40,9 +40,9 @@ public:
                      const std::function<void(const CChipRecord&)>& onRecord) override;
 
     // Whether the last failure was the server not answering: it may answer again.
-    bool Away() const { return m_db.Away(); }
+    bool Away() const override { return m_db.Away(); }
     // How many chips' outcomes wait in the local file for the server.
-    size_t Waiting() const { return m_outbox.Count(m_strStoreId); }
+    size_t Waiting() const override { return m_outbox.Count(m_strStoreId); }
 
 private:
     bool DbFail();
