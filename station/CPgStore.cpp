@@ -319,6 +319,8 @@ bool CPgStore::BeginChips(std::vector<CChipRecord>& chips,
     std::vector<CChipRecord> taken = chips;
     const bool bOk = Transaction([this, &taken, &onNumber] {
         std::vector<uint64_t> numbers;
+        if (!NewIds(taken))
+            return false;
         if (m_source.eKind != CNumberSource::Kind::None && !TakeNumbers(taken.size(), numbers))
             return false;
         for (size_t n = 0; n < taken.size(); ++n) {
@@ -431,19 +433,26 @@ bool CPgStore::DropHeld(std::vector<uint64_t>& numbers) {
     return true;
 }
 
-// The rows' numbers drawn first, so that each chip knows its own whatever order the
-// server writes the rows in. All rows in one statement.
-bool CPgStore::InsertChips(std::vector<CChipRecord>& chips, bool bFromCounter) {
+// The rows' numbers, drawn before the rows are written so that each chip knows its own
+// whatever order the server writes them in, and before the numbers are taken: no other
+// station waits for it.
+bool CPgStore::NewIds(std::vector<CChipRecord>& chips) {
     const CPgResult ids =
         m_db.Query("SELECT nextval('korvanto.chips_id_seq') FROM generate_series(1, $1)",
                    {Number(chips.size())});
     if (!ids.Ok())
         return false;
+    for (size_t n = 0; n < chips.size(); ++n)
+        chips[n].nId = ids.Int(int(n), 0);
+    return true;
+}
+
+// All rows in one statement.
+bool CPgStore::InsertChips(const std::vector<CChipRecord>& chips, bool bFromCounter) {
     std::string strRows;
     CPgConnection::Params params;
     for (size_t n = 0; n < chips.size(); ++n) {
-        CChipRecord& chip = chips[n];
-        chip.nId = ids.Int(int(n), 0);
+        const CChipRecord& chip = chips[n];
         const bool bCounter = chip.serial && bFromCounter;
         const size_t nFirst = params.size() + 1;
         strRows += std::string(n ? ", " : "") + "(" +
@@ -498,8 +507,9 @@ bool CPgStore::WriteOutcome(const CChipRecord& chip) {
 // refused by the server; the record then stays in the local file.
 bool CPgStore::WriteLost(const CChipRecord& chip) {
     std::vector<CChipRecord> rows = {chip};
-    return Transaction(
-               [this, &rows] { return InsertChips(rows, false) && WriteOutcome(rows[0]); }) ||
+    return Transaction([this, &rows] {
+               return NewIds(rows) && InsertChips(rows, false) && WriteOutcome(rows[0]);
+           }) ||
            Fail("Der PostgreSQL-Server „" + Where() + "“ nimmt die Aufzeichnung des Chips an " +
                 chip.strPort + " von " + chip.strTime + " nicht an; sie bleibt in „" +
                 m_outbox.Path() + "“. " + Error());

@@ -58,7 +58,8 @@ private:
     bool TakeFromCounter(size_t nCount, std::vector<uint64_t>& numbers);
     bool TakeFromList(size_t nCount, std::vector<uint64_t>& numbers);
     bool DropHeld(std::vector<uint64_t>& numbers);
-    bool InsertChips(std::vector<CChipRecord>& chips, bool bFromCounter);
+    bool NewIds(std::vector<CChipRecord>& chips);
+    bool InsertChips(const std::vector<CChipRecord>& chips, bool bFromCounter);
     bool WriteOutcome(const CChipRecord& chip);
     bool WriteLost(const CChipRecord& chip);
     bool KeepForLater(const CChipRecord& chip);
