@@ -129,35 +129,28 @@ std::vector<CChipRecord> ReadAll(CStationStore& store, const std::string& strSin
     return records;
 }
 
-// Eight stations, each on its own connection, take numbers at once, cycle after cycle of
-// four chips; every fifth chip fails and gives its number back. No number is in two chips
-// sent, and the numbers handed out are the counter's without a gap: each one is in a chip
-// sent or waits among the given back.
-TEST_F(PgStoreTest, StationsAtOnceNeverShareANumber) {
-    const int kStations = 8, kCycles = 6, kPorts = 4;
-    {
-        auto first = Open();
-        ASSERT_EQ(m_strOpenError, "");
-        ASSERT_TRUE(first->SetNumbers(Counter(1000))) << first->Error();
-    }
-    std::atomic<int> nFailures{0};
-    std::vector<std::string> errors(kStations);
+// Stations, each on its own connection, take numbers at once from their sources, cycle
+// after cycle of four chips; every fifth chip fails and gives its number back. The
+// failures of the stations (empty: none), and how many chips failed.
+std::vector<std::string> RunStations(const std::string& strConnInfo, const TempDir& dir,
+                                     const std::vector<CNumberSource>& sources,
+                                     std::atomic<int>& nFailures) {
+    const size_t kCycles = 6, kPorts = 4;
+    std::vector<std::string> errors(sources.size());
     std::vector<std::thread> stations;
-    for (int s = 0; s < kStations; ++s) {
+    for (size_t s = 0; s < sources.size(); ++s) {
         stations.emplace_back([&, s] {
-            CPgStore store(ConnInfo(), m_dir.Path("local" + std::to_string(s)),
+            CPgStore store(strConnInfo, dir.Path("local" + std::to_string(s)),
                            Process("station-" + std::to_string(s)));
-            if (!store.Open(CStationStore::Access::Write) || !store.SetNumbers(Counter({}))) {
+            if (!store.Open(CStationStore::Access::Write) || !store.SetNumbers(sources[s])) {
                 errors[s] = store.Error();
                 return;
             }
-            for (int c = 0; c < kCycles; ++c) {
+            for (size_t c = 0; c < kCycles && errors[s].empty(); ++c) {
                 Cycle cycle;
-                if (!cycle.Begin(store, kPorts)) {
+                if (!cycle.Begin(store, kPorts))
                     errors[s] = store.Error();
-                    return;
-                }
-                for (size_t n = 0; n < cycle.chips.size(); ++n) {
+                for (size_t n = 0; n < cycle.chips.size() && errors[s].empty(); ++n) {
                     CChipRecord chip = Sent(cycle.chips[n]);
                     if ((c * kPorts + n + s) % 5 == 0) {
                         chip.strStatus = CChipRecord::FAILED;
@@ -171,16 +164,36 @@ TEST_F(PgStoreTest, StationsAtOnceNeverShareANumber) {
     }
     for (std::thread& station : stations)
         station.join();
-    for (const std::string& error : errors)
-        EXPECT_EQ(error, "");
-    auto reader = Open(CStationStore::Access::Read);
+    return errors;
+}
+
+// The chips sent, by number: how many chips each number is in.
+std::map<uint64_t, int> SentChips(const std::vector<CChipRecord>& records) {
     std::map<uint64_t, int> sent;
-    const std::vector<CChipRecord> records = ReadAll(*reader);
     for (const CChipRecord& record : records) {
         if (record.strStatus == CChipRecord::SENT)
             ++sent[*record.serial];
     }
-    EXPECT_EQ(records.size(), size_t(kStations * kCycles * kPorts));
+    return sent;
+}
+
+// Eight stations on the counter: no number is in two chips sent, and the numbers handed
+// out are the counter's without a gap: each one is in a chip sent or waits among the
+// given back.
+TEST_F(PgStoreTest, StationsAtOnceNeverShareANumber) {
+    {
+        auto first = Open();
+        ASSERT_EQ(m_strOpenError, "");
+        ASSERT_TRUE(first->SetNumbers(Counter(1000))) << first->Error();
+    }
+    std::atomic<int> nFailures{0};
+    for (const std::string& error :
+         RunStations(ConnInfo(), m_dir, std::vector<CNumberSource>(8, Counter({})), nFailures))
+        EXPECT_EQ(error, "");
+    auto reader = Open(CStationStore::Access::Read);
+    const std::vector<CChipRecord> records = ReadAll(*reader);
+    const std::map<uint64_t, int> sent = SentChips(records);
+    EXPECT_EQ(records.size(), size_t(8 * 6 * 4));
     EXPECT_EQ(sent.size(), records.size() - size_t(nFailures));
     std::set<uint64_t> handedOut;
     for (const auto& [nSerial, nChips] : sent) {
@@ -194,6 +207,34 @@ TEST_F(PgStoreTest, StationsAtOnceNeverShareANumber) {
     ASSERT_FALSE(handedOut.empty());
     EXPECT_EQ(*handedOut.begin(), 1000u);
     EXPECT_EQ(*handedOut.rbegin(), nNext - 1);
+}
+
+// Four stations on the counter and four on a list of the same numbers, at once: a number
+// that one takes from the counter the others pass over in the list, and the other way
+// round; none fails for it.
+TEST_F(PgStoreTest, CounterAndListAtOnceNeverShareANumber) {
+    {
+        auto first = Open();
+        ASSERT_EQ(m_strOpenError, "");
+        ASSERT_TRUE(first->SetNumbers(Counter(1000))) << first->Error();
+    }
+    CNumberSource list = Counter({});
+    list.eKind = CNumberSource::Kind::List;
+    list.strListFile = "nummern.txt";
+    for (uint64_t n = 1000; n < 1400; ++n)
+        list.list.push_back(n);
+    std::vector<CNumberSource> sources(4, Counter({}));
+    sources.insert(sources.end(), 4, list);
+    std::atomic<int> nFailures{0};
+    for (const std::string& error : RunStations(ConnInfo(), m_dir, sources, nFailures))
+        EXPECT_EQ(error, "");
+    auto reader = Open(CStationStore::Access::Read);
+    const std::vector<CChipRecord> records = ReadAll(*reader);
+    const std::map<uint64_t, int> sent = SentChips(records);
+    EXPECT_EQ(records.size(), size_t(8 * 6 * 4));
+    EXPECT_EQ(sent.size(), records.size() - size_t(nFailures));
+    for (const auto& [nSerial, nChips] : sent)
+        EXPECT_EQ(nChips, 1) << "the number " << nSerial << " is in " << nChips << " chips";
 }
 
 // The server stopped while chips are under way: their outcomes wait in the local file, no
