@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -20,7 +21,21 @@
 
 namespace {
 
-const char* const kBin = "/usr/lib/postgresql/15/bin/";
+// Debian's server programs: /usr/lib/postgresql/VERSION/bin, the highest version there.
+std::string ServerBin() {
+    std::string strBin;
+    int nBest = -1;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/lib/postgresql", error)) {
+        const std::string strName = entry.path().filename().string();
+        const int nVersion = std::atoi(strName.c_str());
+        if (nVersion > nBest && std::filesystem::exists(entry.path() / "bin" / "initdb")) {
+            nBest = nVersion;
+            strBin = (entry.path() / "bin").string() + "/";
+        }
+    }
+    return strBin;
+}
 
 // Becomes uid/gid in a child process: the groups dropped first, while still allowed.
 bool BecomeUser(uid_t uid, gid_t gid) {
@@ -100,8 +115,12 @@ PgServer::~PgServer() {
 }
 
 bool PgServer::MakeCluster() {
-    if (!RunAsServerUser({std::string(kBin) + "initdb", "-D", m_dataDir, "-N", "-U", "postgres",
-                          "-E", "UTF8", "--locale=C"})) {
+    if (ServerBin().empty()) {
+        m_why = "no PostgreSQL server programs in /usr/lib/postgresql (package postgresql)";
+        return false;
+    }
+    if (!RunAsServerUser({ServerBin() + "initdb", "-D", m_dataDir, "-N", "-U", "postgres", "-E",
+                          "UTF8", "--locale=C"})) {
         m_why = "initdb failed: " + Log();
         return false;
     }
@@ -132,7 +151,7 @@ bool PgServer::Start() {
         return Ok();
     // The server reads the socket's setting as a list split at commas (ParentFor keeps
     // them out of the path).
-    StartChild({std::string(kBin) + "postgres", "-D", m_dataDir, "-p", std::to_string(Port()), "-c",
+    StartChild({ServerBin() + "postgres", "-D", m_dataDir, "-p", std::to_string(Port()), "-c",
                 "unix_socket_directories=" + m_socketDir, "-c", "listen_addresses=", "-c",
                 m_eDurability == Durability::Fast ? "fsync=off" : "fsync=on", "-c",
                 "max_connections=120"});

@@ -2,10 +2,10 @@
 // folder, its server a child process of the test listening only on a socket in that
 // folder (no TCP port, nothing the machine shares), stopped and removed with the object.
 //
-// initdb and postgres refuse to run as root: a test running as root runs them as the
-// user postgres, in a folder that user can reach (a 0700 home in the way moves it to
-// /tmp). The server gets SIGQUIT when the thread that started it ends, so a test that
-// dies leaves no server behind.
+// Debian's server programs (/usr/lib/postgresql/VERSION/bin). initdb and postgres refuse
+// to run as root: a test running as root runs them as the user postgres, in a folder that
+// user can reach (a 0700 home in the way moves it to /tmp). The server gets SIGQUIT when
+// the thread that started it ends, so a test that dies leaves no server behind.
 #pragma once
 
 #include <memory>
