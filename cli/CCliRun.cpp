@@ -109,8 +109,7 @@ void CCliRun::StartSession() {
 // One chip on every port: numbers and records first, then the ports at once.
 int CCliRun::RunCycle(const std::string& strBoard) {
     CConsole& console = CConsole::Get();
-    if (m_pStation && !m_pStation->BeginCycle(m_options.m_ports, strBoard)) {
-        Message(m_pStation->Error() + NOTHING_SENT);
+    if (m_pStation && !BeginCycle(strBoard)) {
         m_bStationFailed = true;
         return StatusCode(CliStatus::Station);
     }
@@ -155,6 +154,31 @@ void CCliRun::StartPorts() {
             m_options, m_options.m_ports[n], images, bSummaries, m_pEvents,
             m_pStation ? m_pStation->Chip(n).serial : std::nullopt));
     }
+}
+
+// The cycle's numbers and records. While the store's server does not answer no number is
+// taken: with --repeat the station asks whether to try again.
+bool CCliRun::BeginCycle(const std::string& strBoard) {
+    while (!m_pStation->BeginCycle(m_options.m_ports, strBoard)) {
+        Message(m_pStation->Error() + NOTHING_SENT);
+        if (!m_pStation->Away() || !m_options.m_bRepeat || !AskAgain())
+            return false;
+    }
+    return true;
+}
+
+// Enter tries again; q, the end of input or Ctrl+C end the session.
+bool CCliRun::AskAgain() const {
+    std::cerr << "Keine neue Nummer, solange der Server nicht antwortet. Eingabe: erneut "
+                 "versuchen (q: Ende) "
+              << std::flush;
+    std::string strLine;
+    if (!ConsoleReadLine(&strLine) || CConsole::Get().StopSignal() != 0) {
+        std::cerr << "\n" << std::flush;
+        return false;
+    }
+    const size_t nFirst = strLine.find_first_not_of(" \t");
+    return nFirst == std::string::npos || (strLine[nFirst] != 'q' && strLine[nFirst] != 'Q');
 }
 
 bool CCliRun::OpenStation() {
@@ -218,6 +242,9 @@ bool CCliRun::FinishChips(const std::vector<int>& statuses) {
             m_pEvents->Chip(m_pStation->Chip(n));
         }
     }
+    const std::string strWaiting = m_pStation->WaitingText();
+    if (!strWaiting.empty())
+        Message(strWaiting);
     return bKept;
 }
 
@@ -228,7 +255,10 @@ bool CCliRun::NextChip(std::string& strBoard) {
                             std::to_string(m_nFailed) + " Fehler";
     if (m_options.m_bSerial) {
         const std::optional<uint64_t> next = m_pStation->NextNumber();
-        strCounts += next ? "; nächste Nummer " + std::to_string(*next) : "; keine Nummer frei";
+        strCounts += next ? "; nächste Nummer " + std::to_string(*next)
+                     : m_pStation->Away()
+                         ? "; keine neue Nummer, solange der Server nicht antwortet"
+                         : "; keine Nummer frei";
     }
     std::cerr << "\n" + strCounts + ".\n" + PROMPT + " " << std::flush;
     std::string strLine;

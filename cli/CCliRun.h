@@ -44,6 +44,8 @@ private:
     bool OpenStation();
     void StartSession();
     int RunCycle(const std::string& strBoard);
+    bool BeginCycle(const std::string& strBoard);
+    bool AskAgain() const;
     void StartPorts();
     bool NumberImages();
     bool NumberImage(const CCliImage& image, size_t nPort, CCliImage& numbered);

@@ -23,8 +23,8 @@ bool CCliStation::Open() {
                      "HOME gesetzt): --station DATEI nennt die Datei der Station.";
         return false;
     }
-    m_pStore =
-        OpenStationStore(m_strFile, CStationStore::Access::Write, StationProcess(), m_strError);
+    m_pStore = OpenStationStore(m_strFile, DefaultStationFile(), CStationStore::Access::Write,
+                                StationProcess(), m_strError);
     return m_pStore && SetNumbers();
 }
 
@@ -106,4 +106,16 @@ std::optional<uint64_t> CCliStation::NextNumber() {
     std::optional<uint64_t> next;
     m_pStore->PeekNumber(next);
     return next;
+}
+
+std::string CCliStation::WaitingText() const {
+    const size_t nWaiting = m_pStore ? m_pStore->Waiting() : 0;
+    if (nWaiting == 0)
+        return std::string();
+    return m_pStore->Error() + "\n" +
+           (nWaiting == 1 ? std::string("Eine Aufzeichnung wartet")
+                          : std::to_string(nWaiting) + " Aufzeichnungen warten") +
+           " in „" + DefaultStationFile() +
+           "“ und gehen an den Server, sobald er wieder antwortet (spätestens mit dem nächsten "
+           "Lauf dieser Station).";
 }

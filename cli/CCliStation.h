@@ -43,6 +43,11 @@ public:
                     int64_t nDurationMs);
     // The number the next chip would take; none without numbers or when none is left.
     std::optional<uint64_t> NextNumber();
+    // Whether the store's server does not answer now (it may answer again).
+    bool Away() const { return m_pStore && m_pStore->Away(); }
+    // Why and how many chips' records wait in the station's local file for the server;
+    // empty when none waits.
+    std::string WaitingText() const;
 
     const std::string& Error() const { return m_strError; }
 

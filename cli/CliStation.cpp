@@ -30,8 +30,8 @@ CStationProcess StationProcess() {
 
 int PrintRecords(const std::string& strStore, bool bCsv, const std::string& strSince) {
     std::string strError;
-    auto store =
-        OpenStationStore(strStore, CStationStore::Access::Read, StationProcess(), strError);
+    auto store = OpenStationStore(strStore, DefaultStationFile(), CStationStore::Access::Read,
+                                  StationProcess(), strError);
     if (!store) {
         std::cerr << "korvanto-cli: " + strError + "\n";
         return StatusCode(CliStatus::Station);

@@ -62,6 +62,13 @@ public:
 
     const std::string& Error() const { return m_strError; }
 
+    // A store on a server that did not answer: its last failure may pass (the server may
+    // answer again); a file's store never is away.
+    virtual bool Away() const { return false; }
+    // Chips' outcomes that a server did not take when they ended, kept in the station's
+    // local file until it answers; Error() says why they wait.
+    virtual size_t Waiting() const { return 0; }
+
 protected:
     bool Fail(const std::string& strError) {
         m_strError = strError;
@@ -75,6 +82,15 @@ protected:
 // writing, chips left "running" by processes of this host that have ended are marked
 // "interrupted" first. nullptr with the German reason in strError.
 std::unique_ptr<CStationStore> OpenStationStore(const std::string& strWhere,
+                                                CStationStore::Access eAccess,
+                                                const CStationProcess& process,
+                                                std::string& strError);
+// The same, where strWhere may also name a PostgreSQL server by a connection string
+// (postgresql://..., postgres://..., or keyword=value pairs such as "host=db dbname=werk");
+// strLocalFile is the station's local SQLite file, where a server's store keeps the
+// outcomes that the server does not take at once.
+std::unique_ptr<CStationStore> OpenStationStore(const std::string& strWhere,
+                                                const std::string& strLocalFile,
                                                 CStationStore::Access eAccess,
                                                 const CStationProcess& process,
                                                 std::string& strError);
