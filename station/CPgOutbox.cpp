@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 #include <sstream>
 
+#include "station/CSqliteStatement.h"
+
 namespace {
 
 const char* const kTable =
@@ -39,43 +41,6 @@ std::vector<CChipJob> JobsFromText(const std::string& strText) {
 
 } // namespace
 
-// A prepared statement, finalised with its object.
-class CPgOutbox::CStatement {
-public:
-    CStatement(sqlite3* db, const char* pszSql) {
-        if (sqlite3_prepare_v2(db, pszSql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            m_stmt = nullptr;
-    }
-    ~CStatement() { sqlite3_finalize(m_stmt); }
-    CStatement(const CStatement&) = delete;
-    CStatement& operator=(const CStatement&) = delete;
-
-    CStatement& Bind(int n, int64_t nValue) {
-        sqlite3_bind_int64(m_stmt, n, nValue);
-        return *this;
-    }
-    CStatement& Bind(int n, const std::string& strValue) {
-        sqlite3_bind_text(m_stmt, n, strValue.c_str(), static_cast<int>(strValue.size()),
-                          SQLITE_TRANSIENT);
-        return *this;
-    }
-    CStatement& BindNull(int n) {
-        sqlite3_bind_null(m_stmt, n);
-        return *this;
-    }
-    int Step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
-    bool Done() { return Step() == SQLITE_DONE; }
-    bool Null(int n) const { return sqlite3_column_type(m_stmt, n) == SQLITE_NULL; }
-    int64_t Int(int n) const { return sqlite3_column_int64(m_stmt, n); }
-    std::string Text(int n) const {
-        const unsigned char* psz = sqlite3_column_text(m_stmt, n);
-        return psz ? reinterpret_cast<const char*>(psz) : "";
-    }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
 CPgOutbox::CPgOutbox(const std::string& strPath) : m_strPath(strPath) {}
 
 CPgOutbox::~CPgOutbox() {
@@ -106,7 +71,8 @@ bool CPgOutbox::Open() {
 }
 
 bool CPgOutbox::Keep(const std::string& strStore, const CChipRecord& chip) {
-    CStatement insert(m_db, "INSERT OR REPLACE INTO server_outbox (store, chip, kept, time,"
+    CSqliteStatement insert(m_db,
+                            "INSERT OR REPLACE INTO server_outbox (store, chip, kept, time,"
                             " station, port, port_id, image, image_sha256, serial, board, jobs,"
                             " duration_ms, status) VALUES (?, ?, (SELECT coalesce(max(kept), 0)"
                             " + 1 FROM server_outbox), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -123,38 +89,25 @@ bool CPgOutbox::Keep(const std::string& strStore, const CChipRecord& chip) {
 }
 
 bool CPgOutbox::Read(const std::string& strStore, std::vector<CChipRecord>& records) {
-    CStatement select(m_db, "SELECT chip, time, station, port, port_id, image, image_sha256,"
-                            " serial, board, jobs, duration_ms, status FROM server_outbox"
-                            " WHERE store = ? ORDER BY kept");
+    CSqliteStatement select(m_db, "SELECT chip, time, station, port, port_id, image,"
+                                  " image_sha256, serial, board, duration_ms, status, jobs"
+                                  " FROM server_outbox WHERE store = ? ORDER BY kept");
     select.Bind(1, strStore);
     int nStep = 0;
     while ((nStep = select.Step()) == SQLITE_ROW) {
-        CChipRecord record;
-        record.nId = select.Int(0);
-        record.strTime = select.Text(1);
-        record.strStation = select.Text(2);
-        record.strPort = select.Text(3);
-        record.strPortId = select.Text(4);
-        record.strImage = select.Text(5);
-        record.strImageSha256 = select.Text(6);
-        if (!select.Null(7))
-            record.serial = uint64_t(select.Int(7));
-        record.strBoard = select.Text(8);
-        record.jobs = JobsFromText(select.Text(9));
-        record.nDurationMs = select.Int(10);
-        record.strStatus = select.Text(11);
-        records.push_back(record);
+        records.push_back(select.Record());
+        records.back().jobs = JobsFromText(select.Text(11));
     }
     return nStep == SQLITE_DONE || Fail("lässt sich nicht lesen");
 }
 
 bool CPgOutbox::Remove(const std::string& strStore, int64_t nChip) {
-    CStatement remove(m_db, "DELETE FROM server_outbox WHERE store = ? AND chip = ?");
+    CSqliteStatement remove(m_db, "DELETE FROM server_outbox WHERE store = ? AND chip = ?");
     return remove.Bind(1, strStore).Bind(2, nChip).Done() || Fail("lässt sich nicht beschreiben");
 }
 
 size_t CPgOutbox::Count(const std::string& strStore) const {
-    CStatement count(m_db, "SELECT count(*) FROM server_outbox WHERE store = ?");
+    CSqliteStatement count(m_db, "SELECT count(*) FROM server_outbox WHERE store = ?");
     count.Bind(1, strStore);
     return count.Step() == SQLITE_ROW ? size_t(count.Int(0)) : 0;
 }

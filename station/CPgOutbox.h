@@ -35,8 +35,6 @@ public:
     size_t Count(const std::string& strStore) const;
 
 private:
-    class CStatement;
-
     bool Fail(const char* pszWhat);
 
     std::string m_strPath;

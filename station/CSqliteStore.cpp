@@ -5,6 +5,8 @@
 #include <system_error>
 #include <sqlite3.h>
 
+#include "station/CSqliteStatement.h"
+
 namespace {
 
 constexpr int SCHEMA_VERSION = 1;
@@ -73,52 +75,11 @@ int64_t NewSession() {
 
 // A prepared statement, finalised with its object.
 // A failure is noted in the store at once, with the library's codes and text of that moment.
-class CSqliteStore::CStatement {
+// A prepared statement whose failures the store notes.
+class CSqliteStore::CStatement : public CSqliteStatement {
 public:
-    CStatement(CSqliteStore& store, const char* pszSql) : m_store(store) {
-        if (sqlite3_prepare_v2(store.m_db, pszSql, -1, &m_stmt, nullptr) != SQLITE_OK) {
-            store.NoteFailure();
-            m_stmt = nullptr;
-        }
-    }
-    ~CStatement() { sqlite3_finalize(m_stmt); }
-    CStatement(const CStatement&) = delete;
-    CStatement& operator=(const CStatement&) = delete;
-
-    bool Ok() const { return m_stmt != nullptr; }
-    CStatement& Bind(int n, int64_t nValue) {
-        sqlite3_bind_int64(m_stmt, n, nValue);
-        return *this;
-    }
-    CStatement& Bind(int n, const std::string& strValue) {
-        sqlite3_bind_text(m_stmt, n, strValue.c_str(), static_cast<int>(strValue.size()),
-                          SQLITE_TRANSIENT);
-        return *this;
-    }
-    CStatement& BindNull(int n) {
-        sqlite3_bind_null(m_stmt, n);
-        return *this;
-    }
-    // SQLITE_ROW, SQLITE_DONE or the failure's code.
-    int Step() {
-        const int nStep = m_stmt ? sqlite3_step(m_stmt) : SQLITE_ERROR;
-        if (m_stmt && nStep != SQLITE_ROW && nStep != SQLITE_DONE)
-            m_store.NoteFailure();
-        return nStep;
-    }
-    bool Done() { return Step() == SQLITE_DONE; }
-    // For the next binding of the same statement.
-    void Reset() { sqlite3_reset(m_stmt); }
-    bool Null(int n) const { return sqlite3_column_type(m_stmt, n) == SQLITE_NULL; }
-    int64_t Int(int n) const { return sqlite3_column_int64(m_stmt, n); }
-    std::string Text(int n) const {
-        const unsigned char* psz = sqlite3_column_text(m_stmt, n);
-        return psz ? reinterpret_cast<const char*>(psz) : "";
-    }
-
-private:
-    CSqliteStore& m_store;
-    sqlite3_stmt* m_stmt = nullptr;
+    CStatement(CSqliteStore& store, const char* pszSql)
+        : CSqliteStatement(store.m_db, pszSql, [&store] { store.NoteFailure(); }) {}
 };
 
 CSqliteStore::CSqliteStore(const std::string& strPath, const CStationProcess& process)
@@ -506,19 +467,7 @@ bool CSqliteStore::ReadRecords(const std::string& strSince,
     select.Bind(1, strSince);
     int nStep = 0;
     while ((nStep = select.Step()) == SQLITE_ROW) {
-        CChipRecord record;
-        record.nId = select.Int(0);
-        record.strTime = select.Text(1);
-        record.strStation = select.Text(2);
-        record.strPort = select.Text(3);
-        record.strPortId = select.Text(4);
-        record.strImage = select.Text(5);
-        record.strImageSha256 = select.Text(6);
-        if (!select.Null(7))
-            record.serial = uint64_t(select.Int(7));
-        record.strBoard = select.Text(8);
-        record.nDurationMs = select.Int(9);
-        record.strStatus = select.Text(10);
+        CChipRecord record = select.Record();
         if (!ReadJobs(record))
             return SqlFail("lässt sich nicht lesen");
         onRecord(record);
