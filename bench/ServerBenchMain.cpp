@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "bench/CStationLoadBench.h"
@@ -17,13 +16,12 @@
 namespace {
 
 bool MakeServer(PgServer& server, CStationLoadBench::Settings& settings, TempDir& folder) {
-    if (!server.Ok() || !server.Start() || !server.AddRole("station", "bench-kennwort") ||
-        !server.AddDatabase("werk", "station")) {
+    if (!server.Ok() || !server.StartPlant("station", "bench-kennwort", "werk")) {
         std::fprintf(stderr, "server-bench: no server: %s\n", server.Why().c_str());
         return false;
     }
-    const std::string strPass = folder.WriteText("pgpass", "*:*:*:station:bench-kennwort\n");
-    chmod(strPass.c_str(), 0600);
+    const std::string strPass =
+        PgServer::WritePassFile(folder.Path("pgpass"), "station", "bench-kennwort");
     setenv("PGPASSFILE", strPass.c_str(), 1);
     settings.strConnInfo = server.ConnInfo("station", "werk");
     settings.strFolder = folder.Path();

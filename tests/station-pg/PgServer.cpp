@@ -13,6 +13,7 @@
 #include <pwd.h>
 #include <sstream>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -243,6 +244,17 @@ bool PgServer::AddDatabase(const std::string& database, const std::string& owner
     std::string error;
     Sql("CREATE DATABASE \"" + database + "\" OWNER \"" + owner + "\"", "postgres", &error);
     return error.empty() || (m_why = error).empty();
+}
+
+bool PgServer::StartPlant(const std::string& role, const std::string& password,
+                          const std::string& database) {
+    return Start() && AddRole(role, password) && AddDatabase(database, role);
+}
+
+std::string PgServer::WritePassFile(const std::string& path, const std::string& role,
+                                    const std::string& password) {
+    std::ofstream(path) << "*:*:*:" << role << ":" << password << "\n";
+    return chmod(path.c_str(), 0600) == 0 ? path : "";
 }
 
 std::string PgServer::Log() const {

@@ -58,6 +58,15 @@ public:
     bool AddRole(const std::string& role, const std::string& password);
     bool AddDatabase(const std::string& database, const std::string& owner);
 
+    // Starts the server with a role that logs in with this password and owns the
+    // database, as a plant sets one up; false with Why().
+    bool StartPlant(const std::string& role, const std::string& password,
+                    const std::string& database);
+    // A password file for the role at path, of mode 0600 as libpq demands; its path, or ""
+    // when it could not be written.
+    static std::string WritePassFile(const std::string& path, const std::string& role,
+                                     const std::string& password);
+
     // What the server wrote to its log so far, for failure messages.
     std::string Log() const;
 

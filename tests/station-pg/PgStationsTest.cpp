@@ -48,11 +48,9 @@ class PgStations : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_server.Ok()) << m_server.Why();
-        ASSERT_TRUE(m_server.Start()) << m_server.Why();
-        ASSERT_TRUE(m_server.AddRole("station", "Kennwort-1")) << m_server.Why();
-        ASSERT_TRUE(m_server.AddDatabase("werk", "station")) << m_server.Why();
-        m_strPassFile = m_dir.WriteText("pgpass", "*:*:*:station:Kennwort-1\n");
-        ASSERT_EQ(chmod(m_strPassFile.c_str(), 0600), 0);
+        ASSERT_TRUE(m_server.StartPlant("station", "Kennwort-1", "werk")) << m_server.Why();
+        m_strPassFile = PgServer::WritePassFile(m_dir.Path("pgpass"), "station", "Kennwort-1");
+        ASSERT_NE(m_strPassFile, "");
         std::vector<unsigned char> image(16);
         for (size_t n = 0; n < image.size(); ++n)
             image[n] = static_cast<unsigned char>(0x20 + n);
@@ -289,8 +287,8 @@ TEST_F(PgStations, ServerAwayInTheMiddleThenBack) {
 TEST_F(PgStations, RefusedBeforeAnyPortOpens) {
     StartCounter(1000);
     Sql("UPDATE korvanto.schema SET version = 0");
-    const std::string strWrongPass = m_dir.WriteText("pgpass-falsch", "*:*:*:station:falsch\n");
-    ASSERT_EQ(chmod(strWrongPass.c_str(), 0600), 0);
+    const std::string strWrongPass =
+        PgServer::WritePassFile(m_dir.Path("pgpass-falsch"), "station", "falsch");
     TempDir nowhere;
     struct Case {
         std::string strWhy, strStation, strPassFile, strText;

@@ -60,21 +60,26 @@ CChipRecord Sent(CChipRecord chip) {
 // A server with the role "station" (password by the password file the environment names)
 // owning the database "werk", as a plant would set it up.
 class PgStoreTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         ASSERT_TRUE(m_server.Ok()) << m_server.Why();
-        ASSERT_TRUE(m_server.Start()) << m_server.Why();
-        ASSERT_TRUE(m_server.AddRole("station", "Kennwort-1")) << m_server.Why();
-        ASSERT_TRUE(m_server.AddDatabase("werk", "station")) << m_server.Why();
+        ASSERT_TRUE(m_server.StartPlant("station", "Kennwort-1", "werk")) << m_server.Why();
         UsePassword("Kennwort-1");
     }
     void TearDown() override { unsetenv("PGPASSFILE"); }
 
     // The password file libpq reads (mode 0600, as it demands).
     void UsePassword(const std::string& strPassword) {
-        const std::string path = m_dir.WriteText("pgpass", "*:*:*:station:" + strPassword + "\n");
-        ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+        const std::string path =
+            PgServer::WritePassFile(m_dir.Path("pgpass"), "station", strPassword);
+        ASSERT_NE(path, "");
         setenv("PGPASSFILE", path.c_str(), 1);
+    }
+    // The server's counter started at nStart, as a plant does once.
+    void StartCounter(uint64_t nStart) {
+        auto first = Open();
+        ASSERT_EQ(m_strOpenError, "");
+        ASSERT_TRUE(first->SetNumbers(Counter(nStart))) << first->Error();
     }
     std::string ConnInfo() const { return m_server.ConnInfo("station", "werk"); }
     std::string Outbox() const { return m_dir.Path("station.sqlite"); }
@@ -177,29 +182,30 @@ std::map<uint64_t, int> SentChips(const std::vector<CChipRecord>& records) {
     return sent;
 }
 
-// Eight stations on the counter: no number is in two chips sent, and the numbers handed
-// out are the counter's without a gap: each one is in a chip sent or waits among the
-// given back.
-TEST_F(PgStoreTest, StationsAtOnceNeverShareANumber) {
-    {
-        auto first = Open();
-        ASSERT_EQ(m_strOpenError, "");
-        ASSERT_TRUE(first->SetNumbers(Counter(1000))) << first->Error();
-    }
+// Stations at once from these sources (RunStations): none failed, every chip has its
+// record, and no number is in two chips sent. The numbers of the chips sent.
+std::set<uint64_t> RunAndCheck(PgStoreTest& test, const std::vector<CNumberSource>& sources) {
     std::atomic<int> nFailures{0};
-    for (const std::string& error :
-         RunStations(ConnInfo(), m_dir, std::vector<CNumberSource>(8, Counter({})), nFailures))
+    for (const std::string& error : RunStations(test.ConnInfo(), test.m_dir, sources, nFailures))
         EXPECT_EQ(error, "");
-    auto reader = Open(CStationStore::Access::Read);
+    auto reader = test.Open(CStationStore::Access::Read);
     const std::vector<CChipRecord> records = ReadAll(*reader);
     const std::map<uint64_t, int> sent = SentChips(records);
-    EXPECT_EQ(records.size(), size_t(8 * 6 * 4));
+    EXPECT_EQ(records.size(), sources.size() * 6 * 4);
     EXPECT_EQ(sent.size(), records.size() - size_t(nFailures));
-    std::set<uint64_t> handedOut;
+    std::set<uint64_t> numbers;
     for (const auto& [nSerial, nChips] : sent) {
         EXPECT_EQ(nChips, 1) << "the number " << nSerial << " is in " << nChips << " chips";
-        handedOut.insert(nSerial);
+        numbers.insert(nSerial);
     }
+    return numbers;
+}
+
+// Eight stations on the counter: the numbers handed out are the counter's without a gap:
+// each one is in a chip sent or waits among the given back.
+TEST_F(PgStoreTest, StationsAtOnceNeverShareANumber) {
+    StartCounter(1000);
+    std::set<uint64_t> handedOut = RunAndCheck(*this, std::vector<CNumberSource>(8, Counter({})));
     for (const std::string& spare : Sql("SELECT serial FROM korvanto.spare"))
         EXPECT_TRUE(handedOut.insert(std::stoull(spare)).second) << spare << " also in a chip";
     const uint64_t nNext = std::stoull(Sql("SELECT next FROM korvanto.counter")[0]);
@@ -213,11 +219,7 @@ TEST_F(PgStoreTest, StationsAtOnceNeverShareANumber) {
 // that one takes from the counter the others pass over in the list, and the other way
 // round; none fails for it.
 TEST_F(PgStoreTest, CounterAndListAtOnceNeverShareANumber) {
-    {
-        auto first = Open();
-        ASSERT_EQ(m_strOpenError, "");
-        ASSERT_TRUE(first->SetNumbers(Counter(1000))) << first->Error();
-    }
+    StartCounter(1000);
     CNumberSource list = Counter({});
     list.eKind = CNumberSource::Kind::List;
     list.strListFile = "nummern.txt";
@@ -225,16 +227,9 @@ TEST_F(PgStoreTest, CounterAndListAtOnceNeverShareANumber) {
         list.list.push_back(n);
     std::vector<CNumberSource> sources(4, Counter({}));
     sources.insert(sources.end(), 4, list);
-    std::atomic<int> nFailures{0};
-    for (const std::string& error : RunStations(ConnInfo(), m_dir, sources, nFailures))
-        EXPECT_EQ(error, "");
-    auto reader = Open(CStationStore::Access::Read);
-    const std::vector<CChipRecord> records = ReadAll(*reader);
-    const std::map<uint64_t, int> sent = SentChips(records);
-    EXPECT_EQ(records.size(), size_t(8 * 6 * 4));
-    EXPECT_EQ(sent.size(), records.size() - size_t(nFailures));
-    for (const auto& [nSerial, nChips] : sent)
-        EXPECT_EQ(nChips, 1) << "the number " << nSerial << " is in " << nChips << " chips";
+    const std::set<uint64_t> numbers = RunAndCheck(*this, sources);
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_GE(*numbers.begin(), 1000u);
 }
 
 // The server stopped while chips are under way: their outcomes wait in the local file, no
