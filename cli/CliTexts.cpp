@@ -118,6 +118,9 @@ std::string CliHelpText() {
            "      --station STATIONSDATEI  die Datei der Station (ohne: " +
            StationFileHelp() +
            ")\n"
+           "                     oder ein PostgreSQL-Server mehrerer Stationen (Linux):\n"
+           "                     postgresql://BENUTZER@RECHNER/DATENBANK, das Passwort in\n"
+           "                     ~/.pgpass, nie auf der Befehlszeile\n"
            "      --station-name NAME  der Name der Station im Protokoll (ohne: der Rechner)\n"
            "      --repeat       nach jedem Durchgang auf den nächsten Chip warten; eine vor\n"
            "                     Eingabe getippte oder gescannte Zeile ist seine Platine\n"
