@@ -3,7 +3,8 @@
 //   korvanto-server-bench [--stations N] [--ports N] [--seconds S] [--no-fsync] [--rate R ...]
 // R in chips a second over all stations; 0 runs flat out. Without --rate: 47 (800
 // sockets at 17 s a chip), 100, and flat out. The server puts every commit on the disk,
-// as a plant's server does; --no-fsync leaves that out, to tell the disk's share.
+// as a plant's server does; --no-fsync leaves that out, to tell the disk's share. Each
+// line ends with the machine's 1-minute load average after the load.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,13 +37,16 @@ void Print(const CStationLoadBench::Settings& settings, bool bFsync,
            const CStationLoadBench::Figures& figures) {
     const auto& t = figures.times;
     const auto p = &CStationLoadBench::Percentile;
+    double load[1] = {0};
+    getloadavg(load, 1);
     std::printf("stations=%d ports=%d fsync=%s rate=%s chips=%zu seconds=%.1f chips_per_s=%.1f "
-                "p50_ms=%.2f p99_ms=%.2f max_ms=%.2f begin_p99_ms=%.2f finish_p99_ms=%.2f\n",
+                "p50_ms=%.2f p99_ms=%.2f max_ms=%.2f begin_p99_ms=%.2f finish_p99_ms=%.2f "
+                "load=%.1f\n",
                 settings.nStations, settings.nPorts, bFsync ? "on" : "off",
                 settings.rate > 0 ? std::to_string(int(settings.rate)).c_str() : "max",
                 t.chip.size(), figures.seconds, double(t.chip.size()) / figures.seconds,
                 p(t.chip, 0.50), p(t.chip, 0.99), t.chip.empty() ? 0 : t.chip.back(),
-                p(t.begin, 0.99), p(t.finish, 0.99));
+                p(t.begin, 0.99), p(t.finish, 0.99), load[0]);
     std::fflush(stdout);
 }
 

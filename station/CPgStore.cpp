@@ -53,6 +53,21 @@ const char* const kOutcome =
     " ON CONFLICT DO NOTHING)"
     " SELECT count(*) FROM chip";
 
+// $1 numbers for the chips of a cycle in one statement, its lock on the counter's row
+// already held: the given back ones first (up to $1, the smallest), the rest from the
+// counter, which steps by $2 for each; each with whether a chip holds it already. The
+// counter's numbers are NULL while it has no start.
+const char* const kTakeFromCounter =
+    "WITH spare AS (DELETE FROM korvanto.spare WHERE serial IN (SELECT serial FROM"
+    " korvanto.spare ORDER BY serial LIMIT $1) RETURNING serial),"
+    " rest AS (SELECT $1::bigint - count(*) AS n FROM spare),"
+    " counter AS (UPDATE korvanto.counter SET next = next + $2::bigint * (SELECT n FROM rest)"
+    " WHERE id = 1 RETURNING next - $2::bigint * (SELECT n FROM rest) AS first),"
+    " taken AS (SELECT 0 AS part, serial FROM spare UNION ALL SELECT 1, first + $2::bigint * k"
+    " FROM counter, rest, generate_series(0, rest.n - 1) AS k)"
+    " SELECT serial, EXISTS (SELECT 1 FROM korvanto.chips c WHERE c.serial = taken.serial"
+    " AND c.holds_serial) FROM taken ORDER BY part, serial";
+
 // The records with their jobs, a row for each job, in the order they were written.
 const char* const kRecords =
     "SELECT c.id, to_char(c.time AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'),"
@@ -377,31 +392,17 @@ bool CPgStore::TakeNumbers(size_t nCount, std::vector<uint64_t>& numbers) {
 // holds already (from a list, or a start set by hand) are passed over.
 bool CPgStore::TakeFromCounter(size_t nCount, std::vector<uint64_t>& numbers) {
     while (numbers.size() < nCount) {
-        const std::string strNeeded = Number(nCount - numbers.size());
-        const CPgResult spare = m_db.Query(
-            "DELETE FROM korvanto.spare WHERE serial IN (SELECT serial FROM korvanto.spare"
-            " ORDER BY serial LIMIT $1) RETURNING serial",
-            {strNeeded});
-        if (!spare.Ok())
+        const CPgResult taken =
+            m_db.Query(kTakeFromCounter, {Number(nCount - numbers.size()), Number(m_source.nStep)});
+        if (!taken.Ok())
             return false;
-        std::vector<uint64_t> candidates;
-        for (int nRow = 0; nRow < spare.Rows(); ++nRow)
-            candidates.push_back(uint64_t(spare.Int(nRow, 0)));
-        std::sort(candidates.begin(), candidates.end());
-        const uint64_t nRest = nCount - numbers.size() - candidates.size();
-        const CPgResult next = m_db.Query("UPDATE korvanto.counter SET next = next + $1::bigint"
-                                          " WHERE id = 1 RETURNING next - $1::bigint",
-                                          {Number(nRest * m_source.nStep)});
-        if (!next.Ok())
-            return false;
-        if (next.Null(0, 0))
-            return Fail("Der PostgreSQL-Server „" + Where() +
-                        "“ hat noch keinen Zähler: --serial-start N nennt die erste Nummer.");
-        for (uint64_t n = 0; n < nRest; ++n)
-            candidates.push_back(uint64_t(next.Int(0, 0)) + n * m_source.nStep);
-        if (!DropHeld(candidates))
-            return false;
-        numbers.insert(numbers.end(), candidates.begin(), candidates.end());
+        for (int nRow = 0; nRow < taken.Rows(); ++nRow) {
+            if (taken.Null(nRow, 0))
+                return Fail("Der PostgreSQL-Server „" + Where() +
+                            "“ hat noch keinen Zähler: --serial-start N nennt die erste Nummer.");
+            if (taken.Text(nRow, 1) != "t")
+                numbers.push_back(uint64_t(taken.Int(nRow, 0)));
+        }
     }
     return true;
 }
@@ -418,18 +419,6 @@ bool CPgStore::TakeFromList(size_t nCount, std::vector<uint64_t>& numbers) {
                     "“ ist aufgebraucht: jede ihrer Nummern ist schon vergeben.");
     for (int nRow = 0; nRow < free.Rows(); ++nRow)
         numbers.push_back(uint64_t(free.Int(nRow, 0)));
-    return true;
-}
-
-bool CPgStore::DropHeld(std::vector<uint64_t>& numbers) {
-    const CPgResult held = m_db.Query("SELECT serial FROM korvanto.chips"
-                                      " WHERE holds_serial AND serial = ANY ($1::bigint[])",
-                                      {Numbers(numbers)});
-    if (!held.Ok())
-        return false;
-    for (int nRow = 0; nRow < held.Rows(); ++nRow)
-        numbers.erase(std::remove(numbers.begin(), numbers.end(), uint64_t(held.Int(nRow, 0))),
-                      numbers.end());
     return true;
 }
 

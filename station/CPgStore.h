@@ -57,7 +57,6 @@ private:
     bool TakeNumbers(size_t nCount, std::vector<uint64_t>& numbers);
     bool TakeFromCounter(size_t nCount, std::vector<uint64_t>& numbers);
     bool TakeFromList(size_t nCount, std::vector<uint64_t>& numbers);
-    bool DropHeld(std::vector<uint64_t>& numbers);
     bool NewIds(std::vector<CChipRecord>& chips);
     bool InsertChips(const std::vector<CChipRecord>& chips, bool bFromCounter);
     bool WriteOutcome(const CChipRecord& chip);
