@@ -581,6 +581,31 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"PortClosed", "Kennwort-1", "closed", "ist nicht erreichbar"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
+// What --station names: a PostgreSQL URI or libpq's keyword=value pairs name a server,
+// anything else a file, also one with "=" in its name behind a folder.
+TEST(PgStoreWhere, ConnectionStringsNameAServerEverythingElseAFile) {
+    TempDir dir;
+    const std::string strNowhere = dir.Path("kein server");
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"postgresql:///werk?host=" + strNowhere, true},
+        {"postgres:///werk?host=" + strNowhere, true},
+        {"host=" + PgServer::Quote(strNowhere) + " dbname=werk", true},
+        {"  dbname = werk host=" + PgServer::Quote(strNowhere), true},
+        {dir.Path("station.sqlite"), false},
+        {dir.Path("host=a.sqlite"), false},
+        {dir.Path("postgresql.sqlite"), false},
+    };
+    for (const auto& [strWhere, bServer] : cases) {
+        std::string strError;
+        auto store = OpenStationStore(strWhere, dir.Path("lokal.sqlite"),
+                                      CStationStore::Access::Write, Process(), strError);
+        EXPECT_EQ(store == nullptr, bServer) << strWhere << ": " << strError;
+        EXPECT_EQ(strError.rfind("Der PostgreSQL-Server „" + strNowhere, 0) == 0, bServer)
+            << strWhere << ": " << strError;
+        EXPECT_EQ(std::filesystem::exists(strWhere), !bServer) << strWhere;
+    }
+}
+
 TEST(PgStorePassword, OnTheCommandLineIsSeen) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"postgresql://station:geheim@db.werk/werk", true},

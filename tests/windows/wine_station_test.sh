@@ -3,7 +3,8 @@
 # one chip gets its serial number (1000, u32le at 0x7FC) from a new station in the
 # user's data folder (%LOCALAPPDATA%\Korvanto\station.sqlite, SQLite compiled into the
 # program), the simulated flash holds the number, and --records jsonl prints the chip's
-# record; a second chip then takes 1001.
+# record; a second chip then takes 1001. A PostgreSQL server as the station is refused:
+# the Windows build has no libpq.
 # Usage: wine_station_test.sh KORVANTO_CLI_EXE KORVANTO_SIM. Runs inside the Wine harness.
 set -u
 exe="$1"
@@ -76,4 +77,13 @@ if [j["job"] + ":" + j["outcome"] for j in first["jobs"]] != ["erase:sent", "wri
 if problems:
     sys.exit("wine_station_test: " + "; ".join(problems))
 PY
-echo "wine_station_test: two numbered chips and their records under Wine"
+# A PostgreSQL server as the station: this build has no libpq, so the server is refused
+# before anything opens.
+status=0
+(cd "$work" && exec wine "$exe" -p COM2 --erase --write blink.bin --serial 0x7FC:u32le \
+  --station "postgresql://station@db.werk/werk") </dev/null >"$work/out" 2>"$work/err" || status=$?
+[ "$status" = 6 ] || fail "a server as the station ended with $status, not 6: $(cat "$work/err")"
+grep -q 'kann keinen PostgreSQL-Server nutzen' "$work/err" ||
+  fail "no word that this build has no server: $(cat "$work/err")"
+
+echo "wine_station_test: two numbered chips and their records under Wine; a server refused"
