@@ -134,6 +134,37 @@ bool CPgConnection::Exec(const std::string& strSql, const Params& params) {
     return Query(strSql, params).Ok();
 }
 
+bool CPgConnection::Pipeline(const std::vector<Statement>& statements,
+                             std::vector<CPgResult>* pResults) {
+    pResults->clear();
+    bool bSent = PQenterPipelineMode(m_conn) == 1;
+    for (const Statement& statement : statements) {
+        const std::vector<const char*> values = Values(statement.params);
+        bSent = bSent &&
+                PQsendQueryParams(m_conn, statement.strSql.c_str(), static_cast<int>(values.size()),
+                                  nullptr, values.data(), nullptr, nullptr, 0) == 1;
+    }
+    bSent = bSent && PQpipelineSync(m_conn) == 1;
+    std::string strFailure = bSent ? "" : PQerrorMessage(m_conn);
+    // Each statement's result, then the end of its results; the sync's result last.
+    for (size_t n = 0; bSent && n < statements.size(); ++n) {
+        pResults->emplace_back(PQgetResult(m_conn));
+        while (PGresult* res = PQgetResult(m_conn))
+            PQclear(res);
+        const std::string strMessage = pResults->back().Message();
+        if (!pResults->back().Ok() && strFailure.empty())
+            strFailure = strMessage.empty() ? PQerrorMessage(m_conn) : strMessage;
+    }
+    while (PGresult* res = bSent ? PQgetResult(m_conn) : nullptr) {
+        const bool bSync = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+        PQclear(res);
+        if (bSync)
+            break;
+    }
+    PQexitPipelineMode(m_conn);
+    return strFailure.empty() || ServerFail(strFailure);
+}
+
 bool CPgConnection::Transaction(const std::function<bool()>& body) {
     if (!Exec("BEGIN"))
         return false;

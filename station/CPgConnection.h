@@ -18,6 +18,10 @@ class CPgConnection {
 public:
     // A statement's parameters; std::nullopt is NULL.
     using Params = std::vector<std::optional<std::string>>;
+    struct Statement {
+        std::string strSql;
+        Params params;
+    };
 
     explicit CPgConnection(const std::string& strConnInfo);
     ~CPgConnection();
@@ -38,6 +42,13 @@ public:
     // Runs a statement; a failed one leaves its reason in Error().
     CPgResult Query(const std::string& strSql, const Params& params = {});
     bool Exec(const std::string& strSql, const Params& params = {});
+    CPgResult Query(const Statement& statement) {
+        return Query(statement.strSql, statement.params);
+    }
+    // Statements sent together and answered together (libpq's pipeline): one wait for the
+    // server instead of one each; a failed one fails those after it. Their results in
+    // *pResults, in their order.
+    bool Pipeline(const std::vector<Statement>& statements, std::vector<CPgResult>* pResults);
     // body between BEGIN and COMMIT, rolled back when it returns FALSE.
     bool Transaction(const std::function<bool()>& body);
     // A query's rows one at a time, never all in memory together.

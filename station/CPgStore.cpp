@@ -53,6 +53,19 @@ const char* const kOutcome =
     " ON CONFLICT DO NOTHING)"
     " SELECT count(*) FROM chip";
 
+// The lock of every transaction that takes numbers: until its commit, no other station
+// takes any.
+const char* const kLock = "SELECT next FROM korvanto.counter WHERE id = 1 FOR UPDATE";
+
+// The ids of $1 new rows.
+const char* const kNewIds = "SELECT nextval('korvanto.chips_id_seq') FROM generate_series(1, $1)";
+
+// $1 numbers of this connection's list that no chip holds, in the list's order; the same
+// columns as the counter's.
+const char* const kTakeFromList =
+    "SELECT serial, false FROM pg_temp.list l WHERE NOT EXISTS (SELECT 1 FROM korvanto.chips c"
+    " WHERE c.serial = l.serial AND c.holds_serial) ORDER BY pos LIMIT $1";
+
 // $1 numbers for the chips of a cycle in one statement, its lock on the counter's row
 // already held: the given back ones first (up to $1, the smallest), the rest from the
 // counter, which steps by $2 for each; each with whether a chip holds it already. The
@@ -326,32 +339,51 @@ bool CPgStore::KeepList() {
     });
 }
 
+// Two exchanges with the server, whatever the number of chips: the numbers are taken,
+// then the rows written and committed. The counter's row stays locked in between.
 bool CPgStore::BeginChips(std::vector<CChipRecord>& chips,
                           const std::function<void(CChipRecord&)>& onNumber) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!Connected())
         return false;
     std::vector<CChipRecord> taken = chips;
-    const bool bOk = Transaction([this, &taken, &onNumber] {
-        std::vector<uint64_t> numbers;
-        if (!NewIds(taken))
-            return false;
-        if (m_source.eKind != CNumberSource::Kind::None && !TakeNumbers(taken.size(), numbers))
-            return false;
-        for (size_t n = 0; n < taken.size(); ++n) {
-            CChipRecord& chip = taken[n];
-            chip.serial.reset();
-            if (!numbers.empty())
-                chip.serial = numbers[n];
-            if (onNumber)
-                onNumber(chip);
-            chip.strStatus = CChipRecord::RUNNING;
-        }
-        return InsertChips(taken, m_source.eKind == CNumberSource::Kind::Counter);
-    });
-    if (bOk)
+    m_strError.clear();
+    if (OpenCycle(taken, onNumber) &&
+        m_db.Pipeline({InsertStatement(taken, m_source.eKind == CNumberSource::Kind::Counter),
+                       {"COMMIT", {}}},
+                      &m_results)) {
         chips = taken;
-    return bOk;
+        return true;
+    }
+    if (!m_db.Away())
+        m_db.Exec("ROLLBACK");
+    return m_strError.empty() ? DbFail() : false;
+}
+
+// The cycle's transaction begun, its rows' ids drawn, the counter's row locked and the
+// numbers taken, sent together; then each chip's number and what depends on it.
+bool CPgStore::OpenCycle(std::vector<CChipRecord>& chips,
+                         const std::function<void(CChipRecord&)>& onNumber) {
+    const bool bNumbers = m_source.eKind != CNumberSource::Kind::None;
+    std::vector<CPgConnection::Statement> statements = {{"BEGIN", {}},
+                                                        {kNewIds, {Number(chips.size())}}};
+    if (bNumbers)
+        statements.insert(statements.end(), {{kLock, {}}, TakeStatement(chips.size())});
+    std::vector<uint64_t> numbers;
+    if (!m_db.Pipeline(statements, &m_results) ||
+        (bNumbers && !(AddTaken(m_results[3], numbers) && TakeRest(chips.size(), numbers))))
+        return false;
+    for (size_t n = 0; n < chips.size(); ++n) {
+        CChipRecord& chip = chips[n];
+        chip.nId = m_results[1].Int(int(n), 0);
+        chip.serial.reset();
+        if (bNumbers)
+            chip.serial = numbers[n];
+        if (onNumber)
+            onNumber(chip);
+        chip.strStatus = CChipRecord::RUNNING;
+    }
+    return true;
 }
 
 // Takes the number in a transaction that is rolled back: nothing changes. With the server
@@ -363,7 +395,8 @@ bool CPgStore::PeekNumber(std::optional<uint64_t>& next) {
         return true;
     const std::string strError = m_strError;
     std::vector<uint64_t> numbers;
-    const bool bTaken = Connected() && m_db.Exec("BEGIN") && TakeNumbers(1, numbers);
+    const bool bTaken =
+        Connected() && m_db.Exec("BEGIN") && m_db.Exec(kLock) && TakeRest(1, numbers);
     m_db.Exec("ROLLBACK");
     m_strError = strError;
     if (bTaken)
@@ -371,16 +404,45 @@ bool CPgStore::PeekNumber(std::optional<uint64_t>& next) {
     return true;
 }
 
-// The counter's row locked first: until the commit, no other station takes numbers.
-bool CPgStore::TakeNumbers(size_t nCount, std::vector<uint64_t>& numbers) {
-    if (!m_db.Exec("SELECT next FROM korvanto.counter WHERE id = 1 FOR UPDATE"))
-        return false;
+// The statement that takes nCount numbers from the run's source, the counter's row locked.
+CPgConnection::Statement CPgStore::TakeStatement(size_t nCount) const {
     if (m_source.eKind == CNumberSource::Kind::List)
-        return TakeFromList(nCount, numbers);
-    if (!TakeFromCounter(nCount, numbers))
-        return false;
+        return {kTakeFromList, {Number(nCount)}};
+    return {kTakeFromCounter, {Number(nCount), Number(m_source.nStep)}};
+}
+
+// The numbers taken that no chip holds; the counter has none while it has no start.
+bool CPgStore::AddTaken(const CPgResult& taken, std::vector<uint64_t>& numbers) {
+    for (int nRow = 0; nRow < taken.Rows(); ++nRow) {
+        if (taken.Null(nRow, 0))
+            return Fail("Der PostgreSQL-Server „" + Where() +
+                        "“ hat noch keinen Zähler: --serial-start N nennt die erste Nummer.");
+        if (taken.Text(nRow, 1) != "t")
+            numbers.push_back(uint64_t(taken.Int(nRow, 0)));
+    }
+    return true;
+}
+
+// The numbers still missing: the counter steps on past those a chip holds already (from
+// a list, or a start set by hand); a list that has too few left is used up. Each number
+// must fit the form.
+bool CPgStore::TakeRest(size_t nCount, std::vector<uint64_t>& numbers) {
+    const bool bList = m_source.eKind == CNumberSource::Kind::List;
+    if (bList && numbers.empty()) {
+        const CPgResult taken = m_db.Query(TakeStatement(nCount));
+        if (!taken.Ok() || !AddTaken(taken, numbers))
+            return false;
+    }
+    if (bList && numbers.size() < nCount)
+        return Fail("Die Nummernliste „" + m_source.strListFile +
+                    "“ ist aufgebraucht: jede ihrer Nummern ist schon vergeben.");
+    while (numbers.size() < nCount) {
+        const CPgResult taken = m_db.Query(TakeStatement(nCount - numbers.size()));
+        if (!taken.Ok() || !AddTaken(taken, numbers))
+            return false;
+    }
     for (const uint64_t nNumber : numbers) {
-        if (nNumber > m_source.nMax)
+        if (!bList && nNumber > m_source.nMax)
             return Fail("Die nächste Nummer des PostgreSQL-Servers „" + Where() + "“, " +
                         Number(nNumber) + ", passt nicht in die Form " + m_source.strForm +
                         " (höchstens " + Number(m_source.nMax) + ").");
@@ -388,56 +450,9 @@ bool CPgStore::TakeNumbers(size_t nCount, std::vector<uint64_t>& numbers) {
     return true;
 }
 
-// Numbers given back come first, the smallest first; the counter's numbers that a chip
-// holds already (from a list, or a start set by hand) are passed over.
-bool CPgStore::TakeFromCounter(size_t nCount, std::vector<uint64_t>& numbers) {
-    while (numbers.size() < nCount) {
-        const CPgResult taken =
-            m_db.Query(kTakeFromCounter, {Number(nCount - numbers.size()), Number(m_source.nStep)});
-        if (!taken.Ok())
-            return false;
-        for (int nRow = 0; nRow < taken.Rows(); ++nRow) {
-            if (taken.Null(nRow, 0))
-                return Fail("Der PostgreSQL-Server „" + Where() +
-                            "“ hat noch keinen Zähler: --serial-start N nennt die erste Nummer.");
-            if (taken.Text(nRow, 1) != "t")
-                numbers.push_back(uint64_t(taken.Int(nRow, 0)));
-        }
-    }
-    return true;
-}
-
-bool CPgStore::TakeFromList(size_t nCount, std::vector<uint64_t>& numbers) {
-    const CPgResult free = m_db.Query(
-        "SELECT serial FROM pg_temp.list l WHERE NOT EXISTS (SELECT 1 FROM korvanto.chips c"
-        " WHERE c.serial = l.serial AND c.holds_serial) ORDER BY pos LIMIT $1",
-        {Number(nCount)});
-    if (!free.Ok())
-        return false;
-    if (size_t(free.Rows()) < nCount)
-        return Fail("Die Nummernliste „" + m_source.strListFile +
-                    "“ ist aufgebraucht: jede ihrer Nummern ist schon vergeben.");
-    for (int nRow = 0; nRow < free.Rows(); ++nRow)
-        numbers.push_back(uint64_t(free.Int(nRow, 0)));
-    return true;
-}
-
-// The rows' numbers, drawn before the rows are written so that each chip knows its own
-// whatever order the server writes them in, and before the numbers are taken: no other
-// station waits for it.
-bool CPgStore::NewIds(std::vector<CChipRecord>& chips) {
-    const CPgResult ids =
-        m_db.Query("SELECT nextval('korvanto.chips_id_seq') FROM generate_series(1, $1)",
-                   {Number(chips.size())});
-    if (!ids.Ok())
-        return false;
-    for (size_t n = 0; n < chips.size(); ++n)
-        chips[n].nId = ids.Int(int(n), 0);
-    return true;
-}
-
-// All rows in one statement.
-bool CPgStore::InsertChips(const std::vector<CChipRecord>& chips, bool bFromCounter) {
+// All rows in one statement, each with the id drawn for it.
+CPgConnection::Statement CPgStore::InsertStatement(const std::vector<CChipRecord>& chips,
+                                                   bool bFromCounter) const {
     std::string strRows;
     CPgConnection::Params params;
     for (size_t n = 0; n < chips.size(); ++n) {
@@ -457,11 +472,11 @@ bool CPgStore::InsertChips(const std::vector<CChipRecord>& chips, bool bFromCoun
              chip.serial ? "true" : "false", chip.strBoard, bCounter ? "true" : "false",
              m_process.strHost, std::to_string(m_process.nPid), std::to_string(m_nSession)});
     }
-    return m_db.Exec("INSERT INTO korvanto.chips (id, time, station, port, port_id, image,"
-                     " image_sha256, serial, holds_serial, board, duration_ms, status,"
-                     " from_counter, host, pid, session) VALUES " +
-                         strRows,
-                     params);
+    return {"INSERT INTO korvanto.chips (id, time, station, port, port_id, image, image_sha256,"
+            " serial, holds_serial, board, duration_ms, status, from_counter, host, pid, session)"
+            " VALUES " +
+                strRows,
+            params};
 }
 
 bool CPgStore::FinishChip(const CChipRecord& chip) {
@@ -496,9 +511,14 @@ bool CPgStore::WriteOutcome(const CChipRecord& chip) {
 // refused by the server; the record then stays in the local file.
 bool CPgStore::WriteLost(const CChipRecord& chip) {
     std::vector<CChipRecord> rows = {chip};
-    return Transaction([this, &rows] {
-               return NewIds(rows) && InsertChips(rows, false) && WriteOutcome(rows[0]);
-           }) ||
+    const bool bWritten = Transaction([this, &rows] {
+        const CPgResult id = m_db.Query(kNewIds, {"1"});
+        if (!id.Ok())
+            return false;
+        rows[0].nId = id.Int(0, 0);
+        return m_db.Query(InsertStatement(rows, false)).Ok() && WriteOutcome(rows[0]);
+    });
+    return bWritten ||
            Fail("Der PostgreSQL-Server „" + Where() + "“ nimmt die Aufzeichnung des Chips an " +
                 chip.strPort + " von " + chip.strTime + " nicht an; sie bleibt in „" +
                 m_outbox.Path() + "“. " + Error());

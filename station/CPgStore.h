@@ -4,7 +4,7 @@
 // retries that serialisable transactions would need under load; the lock lasts a few
 // milliseconds and goes with a connection that breaks. A unique index on the numbers that
 // chips hold refuses a number twice in any case. A cycle's chips take their numbers
-// together, in a handful of statements however many they are.
+// together: two exchanges with the server however many they are.
 //
 // The server away: a chip's outcome that cannot reach it is kept in the station's local
 // SQLite file (CPgOutbox) and handed over when the server answers again, before anything
@@ -54,11 +54,13 @@ private:
     bool CloseAbandoned();
     bool StartCounter(const CNumberSource& source);
     bool KeepList();
-    bool TakeNumbers(size_t nCount, std::vector<uint64_t>& numbers);
-    bool TakeFromCounter(size_t nCount, std::vector<uint64_t>& numbers);
-    bool TakeFromList(size_t nCount, std::vector<uint64_t>& numbers);
-    bool NewIds(std::vector<CChipRecord>& chips);
-    bool InsertChips(const std::vector<CChipRecord>& chips, bool bFromCounter);
+    bool OpenCycle(std::vector<CChipRecord>& chips,
+                   const std::function<void(CChipRecord&)>& onNumber);
+    CPgConnection::Statement TakeStatement(size_t nCount) const;
+    bool AddTaken(const CPgResult& taken, std::vector<uint64_t>& numbers);
+    bool TakeRest(size_t nCount, std::vector<uint64_t>& numbers);
+    CPgConnection::Statement InsertStatement(const std::vector<CChipRecord>& chips,
+                                             bool bFromCounter) const;
     bool WriteOutcome(const CChipRecord& chip);
     bool WriteLost(const CChipRecord& chip);
     bool KeepForLater(const CChipRecord& chip);
@@ -72,5 +74,6 @@ private:
     Access m_eAccess = Access::Read;
     CNumberSource m_source;
     CPgOutbox m_outbox;
+    std::vector<CPgResult> m_results; // of the last statements sent together
     std::mutex m_mutex;
 };
