@@ -1,6 +1,6 @@
 #include "cli/CCliOptions.h"
 
-#include "cli/CRecordLine.h"
+#include "image/CRecordLine.h"
 #include "cli/CliTexts.h"
 #include "device/DeviceFacts.h"
 #include "kernel/PortName.h"

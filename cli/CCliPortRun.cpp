@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "cli/CCliEvents.h"
-#include "cli/CRecordLine.h"
+#include "image/CRecordLine.h"
 #include "cli/CliStatus.h"
 #include "device/CDeviceLink.h"
 #include "ui/CProgressCtrl.h"
@@ -82,7 +82,7 @@ int CCliPortRun::RunJobs() {
     bool bFailed = false;
     int nReportsBefore = 0;
     {
-        CDeviceLink link(CString(m_port.strOpen.c_str()));
+        CDeviceLink link(CString(m_port.strName.c_str()));
         if (!link.m_bOpen)
             return StatusCode(CliStatus::Port);
         nReportsBefore = console.ErrorReports();
@@ -120,7 +120,7 @@ bool CCliPortRun::RunJob(CDeviceLink& link, CProgressCtrl& progress, const Job& 
     if (m_pEvents)
         m_pEvents->JobStart(m_port.strName, job.kind.pszOption, m_serial);
     console.BeginJob(job.plan);
-    const CString strImage(job.pImage ? job.pImage->strSend.c_str() : "");
+    const CString strImage(job.pImage ? job.pImage->held.Path().c_str() : "");
     const BOOL bOk = job.kind.pfnRun(link, &progress, strImage);
     if (console.Stopped())
         return false; // its line and its summary follow the stop's
@@ -156,7 +156,7 @@ void CCliPortRun::ImageSummary(const Job& job) {
     const CCliImage& image = *job.pImage;
     std::string strLine = std::string(job.kind.pszBox) + ": " + std::to_string(image.nSize) +
                           " Bytes aus " + image.strSource + " (" +
-                          CImageReader::FormatName(image.eFormat);
+                          CImageFile::FormatName(image.eFormat);
     if (image.nSize != 0)
         strLine += ", " + RecordHex(0, 4) + "–" + RecordHex(image.nSize - 1, 4);
     strLine += ")";

@@ -8,7 +8,7 @@
 #include "cli/CCliEvents.h"
 #include "cli/CCliStation.h"
 #include "cli/CCliTable.h"
-#include "cli/CRecordLine.h"
+#include "image/CRecordLine.h"
 #include "cli/CliStatus.h"
 #include "cli/CliTexts.h"
 #include "kernel/ConsoleApi.h"
@@ -215,14 +215,13 @@ bool CCliRun::NumberImage(const CCliImage& image, size_t nPort, CCliImage& numbe
     numbered.eFormat = image.eFormat;
     numbered.bytes = m_pStation->Numbered(image.bytes, nPort);
     numbered.nSize = static_cast<DWORD>(numbered.bytes.size());
-    if (!numbered.converted.Create(numbered.bytes.data(), numbered.nSize)) {
+    if (!numbered.held.Create(numbered.bytes.data(), numbered.nSize)) {
         Message("„" + image.strSource +
                 "“: das Abbild mit der Seriennummer lässt sich nicht "
                 "ablegen: " +
                 CliSystemText(GetLastError()) + NOTHING_SENT);
         return false;
     }
-    numbered.strSend = numbered.converted.Path();
     return true;
 }
 
@@ -331,18 +330,14 @@ bool CCliRun::PrepareImages() {
 bool CCliRun::PrepareImage(const CImageReader& reader, CCliImage& image) {
     image.eFormat = reader.m_eFormat;
     image.nSize = reader.m_nSize;
-    image.strSend = image.strSource;
     image.bytes = reader.m_image;
     if (!CheckSerialPlace(image))
         return false;
-    if (reader.m_eFormat == CImageReader::Format::Raw)
-        return true;
-    if (!image.converted.Create(reader.m_image.data(), reader.m_nSize)) {
+    if (!image.held.Create(image.bytes.data(), image.nSize)) {
         Message("„" + image.strSource + "“: das gelesene Abbild lässt sich nicht ablegen: " +
                 CliSystemText(GetLastError()) + NOTHING_SENT);
         return false;
     }
-    image.strSend = image.converted.Path();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "kernel/ErrorApi.h"
 #include "kernel/EventApi.h"
 #include "kernel/FileApi.h"
+#include "kernel/PortName.h"
 #include "ui/WinUser.h"
 #include "ui/CProgressCtrl.h"
 
@@ -63,8 +64,9 @@ BOOL ReadImageByte(HANDLE hFile, BYTE& b) {
 
 CDeviceLink::CDeviceLink(CString strPort) {
     m_bOpen = FALSE;
-    m_hPort =
-        CreateFileA(strPort, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    // Here, and only here, a name is known to be a port: COMn opens its device.
+    m_hPort = CreateFileA(PortDeviceName(static_cast<LPCSTR>(strPort)).c_str(),
+                          GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (m_hPort == INVALID_HANDLE_VALUE) {
         FatalError("Konnte kein Handle für die \nserielle Schnittstelle bekommen!");
         return;

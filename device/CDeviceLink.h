@@ -19,7 +19,8 @@ class CDeviceLink {
 public:
     // Opens the port strPort exclusively and applies the line settings; every failure is
     // reported here, m_bOpen tells whether the link is ready. The panel names COM1 to
-    // COM4; korvanto-cli COM1 to COM256 or a device's path (kernel/PortName.h).
+    // COM4; korvanto-cli COM1 to COM256 or a device's path (kernel/PortName.h). A COM name
+    // opens the device it names on this system (PortDeviceName).
     CDeviceLink(CString strPort);
     // Closes the port if it was opened.
     ~CDeviceLink();

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/CRecordReader.h"
 #include "device/DeviceFacts.h"
+#include "image/CRecordReader.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
 // Files and devices: open, read, write, size, close.
 //
-// A regular file opens as itself. "COM1" ... "COM4" (any case) are device names:
-// COMn opens the path in the environment variable KORVANTO_COMn when it is set,
-// else /dev/ttyS<n-1>, as a serial port - exclusively, binary, blocking I/O. A
-// character device opened to be written (write access, OPEN_EXISTING) is a
-// port named by its path and opens the same way. A path that names no regular file and
-// no port (directory, FIFO, socket, a device opened only to be read) fails at once with
+// A regular file opens as itself, whatever its name ("com3" is a file). A character
+// device opened to be written (write access, OPEN_EXISTING) is a serial port named by
+// its path and opens as one: exclusively, binary, blocking I/O; the link gives the
+// device of a COMn name (kernel/PortName.h). A path that names no regular file and no
+// port (directory, FIFO, socket, a device opened only to be read) fails at once with
 // the system's error.
 #pragma once
 

@@ -214,9 +214,8 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode
                    DWORD /*dwFlagsAndAttributes*/, HANDLE /*hTemplateFile*/) {
     if (lpFileName == nullptr || *lpFileName == '\0')
         return Fail(ENOENT);
-    std::string portPath;
-    if (KernelPortPath(lpFileName, portPath))
-        return OpenPort(portPath); // ports are always exclusive, whatever the share mode
+    // Ports are always exclusive, whatever the share mode. A name is never mapped here: the
+    // caller that opens a port gives its device (PortDeviceName).
     if (IsPortPath(lpFileName, dwDesiredAccess, dwCreationDisposition))
         return OpenPort(lpFileName);
     return OpenFile(lpFileName, dwDesiredAccess, dwCreationDisposition);

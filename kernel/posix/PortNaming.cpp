@@ -1,19 +1,15 @@
-// POSIX: COMn stays a name of its own; opening it maps it to its device.
+// POSIX: COMn opens the device that KORVANTO_COMn names, else /dev/ttyS<n-1>.
 #include "kernel/PortName.h"
 
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 
-#include "kernel/posix/SerialPort.h"
-
 namespace {
 
 // The path a port name opens: COMn mapped, links followed where they lead somewhere.
 std::string OpenedPath(const std::string& strName) {
-    std::string strPath;
-    if (!KernelPortPath(strName.c_str(), strPath))
-        strPath = strName;
+    const std::string strPath = PortDeviceName(strName);
     char resolved[PATH_MAX];
     return ::realpath(strPath.c_str(), resolved) ? std::string(resolved) : strPath;
 }
@@ -21,7 +17,9 @@ std::string OpenedPath(const std::string& strName) {
 } // namespace
 
 std::string ComPortDeviceName(int n) {
-    return "COM" + std::to_string(n);
+    const std::string strVariable = "KORVANTO_COM" + std::to_string(n);
+    const char* pszValue = std::getenv(strVariable.c_str());
+    return pszValue && *pszValue ? pszValue : "/dev/ttyS" + std::to_string(n - 1);
 }
 
 PortNaming SystemPortNaming() {
@@ -39,4 +37,8 @@ bool SamePort(const std::string& strA, const std::string& strB) {
     if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode))
         return a.st_rdev == b.st_rdev;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string SystemDeviceName(const std::string&) {
+    return std::string();
 }

@@ -1,14 +1,12 @@
 #include "kernel/posix/SerialPort.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include "kernel/PortName.h"
 #include "kernel/posix/PortClaim.h"
 
 namespace {
@@ -31,16 +29,6 @@ int SetUpTerminal(int fd) {
 }
 
 } // namespace
-
-bool KernelPortPath(const char* name, std::string& path) {
-    const int n = ComPortNumber(name);
-    if (n == 0)
-        return false;
-    const std::string var = "KORVANTO_COM" + std::to_string(n);
-    const char* value = std::getenv(var.c_str());
-    path = value && *value ? value : "/dev/ttyS" + std::to_string(n - 1);
-    return true;
-}
 
 int KernelOpenPort(const std::string& path, int& fd, bool& bTerminal) {
     fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

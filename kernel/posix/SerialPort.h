@@ -5,11 +5,6 @@
 
 struct termios;
 
-// "COM1" ... "COM256" in any case name ports (kernel/PortName.h): the path in
-// KORVANTO_COMn when that is set and not empty, else /dev/ttyS<n-1>. False for every
-// other name.
-bool KernelPortPath(const char* name, std::string& path);
-
 // Opens path as a serial port: read/write, not the controlling terminal, without
 // waiting for carrier detect, exclusively (flock; for a terminal also no other process
 // holding it open and no live UUCP lock file, then TIOCEXCL and a lock file of its own;

@@ -33,3 +33,7 @@ PortNaming SystemPortNaming() {
 bool SamePort(const std::string& strA, const std::string& strB) {
     return PortKey(strA) == PortKey(strB);
 }
+
+std::string SystemDeviceName(const std::string& strPath) {
+    return WindowsDeviceName(strPath);
+}

@@ -2,6 +2,7 @@
 // programs the flash exactly as the raw image srec_cat makes of it, each broken one is
 // refused with its line before anything is opened, and a raw image that merely starts
 // like a record is sent as it stands.
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -165,6 +166,22 @@ const GoodCase kGoodCases[] = {
      "S-Record",
      "0x07FF",
      ""},
+    // srec_cat's own ending without a start address: the count of the data records.
+    {"S19EndedByItsCount",
+     "S0080000626C696E6BE7\nS1060000020030C7\nS1060030758120B3\nS5030002FA\n",
+     "",
+     {},
+     "S-Record",
+     "0x0032",
+     ""},
+    // srec_cat reads no lower-case record letters: it converts the same records in capitals.
+    {"LowerCaseSRecords",
+     "s0080000626c696e6be7\ns1060000020030c7\ns1060030758120b3\ns5030002fa\n",
+     "S0080000626C696E6BE7\nS1060000020030C7\nS1060030758120B3\nS5030002FA\n",
+     {},
+     "S-Record",
+     "0x0032",
+     ""},
 };
 
 class CliGoodRecords : public CliTest, public ::testing::WithParamInterface<GoodCase> {};
@@ -279,6 +296,16 @@ const BrokenCase kBrokenCases[] = {
      ":03000000020030CB\n:00000001FF\n:0100300022AD\n",
      {},
      "(Intel HEX), Zeile 3: ein Satz nach dem Endesatz (Typ 01) in Zeile 2"},
+    // Records in lower case are records: refused at their fault, never sent as text.
+    {"LowerCaseSRecordWithABadChecksum",
+     "s1060000020030c7\ns1060030758120b4\ns5030002fa\n",
+     {},
+     "(S-Record), Zeile 2: Prüfsumme 0xB4, erwartet 0xB3"},
+    {"CountRecordNotAtTheEnd",
+     "S1060000020030C7\nS5030001FB\nS1060030758120B3\n",
+     {},
+     "(S-Record), nach Zeile 3: kein Endesatz (S7, S8 oder S9) und zuletzt kein passender "
+     "Zählsatz (S5 oder S6)"},
     {"CountRecordThatDoesNotMatch",
      "S1060000020030C7\nS5030003F9\nS9030000FC\n",
      {},
@@ -346,6 +373,69 @@ TEST_F(CliGoodRecords, TheSamplesToolchainOutputsProgramTheDevice) {
             << m_sim->Report();
         EXPECT_EQ(m_sim->Line("EXPECT"), "EXPECT flash matches file=" + sample + image) << records;
     }
+}
+
+// srec_cat's own S-records of the sample, as it writes them without a start address
+// (the last record counts the data records; there is no S9), program the device, and
+// so does the same file in lower case.
+TEST_F(CliGoodRecords, SrecCatsS19OfTheSampleProgramsTheDevice) {
+    const std::string sample = std::string(KORVANTO_BUILD_DIR) + "/sample/";
+    const std::string s19 = m_dir.Path("blink.s19");
+    std::string err;
+    ASSERT_EQ(RunProgram(
+                  {KORVANTO_SREC_CAT, sample + "blink.hex", "-Intel", "-o", s19, "-Motorola"}, err),
+              0)
+        << err;
+    const std::vector<unsigned char> bytes = TempDir::ReadFile(s19);
+    std::string text(bytes.begin(), bytes.end());
+    ASSERT_TRUE(Holds(text, "\nS5") && !Holds(text, "\nS9")) << text;
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string& file : {s19, TextFile("blink-lower.s19", text)}) {
+        StartSim({"--expect", sample + "blink.bin"});
+        const CliResult result = Run({"--erase", "--write", file, "--verify", file});
+        EXPECT_EQ(result.status, 0) << result.err;
+        StopSim();
+        EXPECT_EQ(m_sim->Line("EXPECT"), "EXPECT flash matches file=" + sample + "blink.bin")
+            << file << "\n"
+            << m_sim->Report();
+    }
+}
+
+// An image file named like a port, in the current folder, is that file: its bytes reach
+// the port given with -p, and the port of its name is not opened (here it leads nowhere,
+// so an open of it would refuse the image).
+TEST_F(CliGoodRecords, AnImageNamedLikeAPortIsThatFile) {
+    const std::string file = Image("com3", {0x02, 0x00, 0x30, 0x75, 0x81});
+    std::vector<std::string> env = Env();
+    env.push_back("KORVANTO_COM3=" + m_dir.Path("no-such-port"));
+    StartSim({"--expect", file});
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir.Path());
+    const CliResult result = RunCli({"-p", "COM2", "--erase", "--write", "com3"}, env);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(StopSim(),
+              (std::vector<std::string>{"name=erase result=ok", "name=write data=5 result=ok"}));
+    EXPECT_EQ(m_sim->Line("EXPECT"), "EXPECT flash matches file=" + file) << m_sim->Report();
+}
+
+// What was checked is what is sent: an image replaced while the run waits after the erase
+// (by a file of 200 KB, beyond every limit) is not read again.
+TEST_F(CliGoodRecords, AnImageReplacedDuringTheRunIsSentAsItWasChecked) {
+    const std::string file = RawImage("blink.bin", 67);
+    const std::string checked = Image("checked.bin", TempDir::ReadFile(file));
+    const std::string larger = RawImage("larger.bin", 204800);
+    StartSim({"--expect", checked});
+    CliProcess cli({"--erase", "--write", file}, Env(), CliProcess::Io::Terminal);
+    const bool bErasing = cli.WaitForOutput("Löschen", 30000);
+    std::filesystem::rename(larger, file);
+    ASSERT_TRUE(bErasing) << cli.Screen();
+    EXPECT_EQ(cli.Wait(60000), 0) << cli.Screen();
+    EXPECT_EQ(StopSim(),
+              (std::vector<std::string>{"name=erase result=ok", "name=write data=67 result=ok"}))
+        << m_sim->Report();
+    EXPECT_EQ(m_sim->Line("EXPECT"), "EXPECT flash matches file=" + checked) << m_sim->Report();
 }
 
 // An Intel HEX data record: the test's own writer, for files too long to spell out.

@@ -235,8 +235,9 @@ TEST_P(CliStop, WhileTheDeviceHoldsUpTheWrite) {
 }
 
 // What the stopped program still holds when it says the port is free again, before its
-// end closes anything: what it held during the write less the port and the image file
-// that the stopped job had opened; its lock file is gone.
+// end closes anything: what it held during the write less the port and the job's open of
+// the image it reads (the bytes checked, in memory: the user's file was read once and is
+// not held); its lock file is gone.
 TEST_P(CliStop, DuringAWriteLeavesNothingOpenAtExit) {
     StartSim();
     const std::string img = RawImage("big.bin", 64 * 1024);
@@ -252,12 +253,21 @@ TEST_P(CliStop, DuringAWriteLeavesNothingOpenAtExit) {
     Stop(cli);
     kill(sim, SIGCONT);
     ASSERT_TRUE(bWriting) << cli.Screen();
-    // The port and the image file, held during the write.
     const std::string image = std::filesystem::canonical(img).string();
-    for (const std::string& held : {Device(), image}) {
-        const auto it = std::find_if(expected.begin(), expected.end(), [&](const std::string& fd) {
-            return fd.substr(fd.find(" -> ") + 4) == held;
-        });
+    const auto target = [](const std::string& fd) { return fd.substr(fd.find(" -> ") + 4); };
+    EXPECT_EQ(std::count_if(expected.begin(), expected.end(),
+                            [&](const std::string& fd) { return target(fd) == image; }),
+              0)
+        << "the user's file is held during the write";
+    // The port and the job's open of the image (opened after the run's own file of it:
+    // the later descriptor), held during the write.
+    for (const std::string& held : {Device(), std::string("/memfd:korvanto-abbild")}) {
+        auto it = expected.end();
+        for (auto at = expected.begin(); at != expected.end(); ++at) {
+            if (target(*at).rfind(held, 0) == 0 &&
+                (it == expected.end() || std::stoi(*at) > std::stoi(*it)))
+                it = at;
+        }
         ASSERT_NE(it, expected.end()) << held << " not held during the write";
         expected.erase(it);
     }

@@ -295,8 +295,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_pty.Ok());
         m_env = std::make_unique<ktest::ScopedEnv>("KORVANTO_COM2", m_pty.Path().c_str());
-        m_hPort = CreateFileA("COM2", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+        m_hPort = ktest::OpenPort("COM2");
         ASSERT_NE(m_hPort, INVALID_HANDLE_VALUE);
     }
     void TearDown() override {

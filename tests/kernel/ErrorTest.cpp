@@ -142,9 +142,7 @@ protected:
     ktest::ScopedEnv m_env{"KORVANTO_COM3", "/nonexistent/korvanto-tty"};
 
     void FailToOpen() {
-        ASSERT_EQ(CreateFileA("COM3", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                              nullptr),
-                  INVALID_HANDLE_VALUE);
+        ASSERT_EQ(ktest::OpenPort("COM3"), INVALID_HANDLE_VALUE);
         ASSERT_EQ(GetLastError(), static_cast<DWORD>(ENOENT));
     }
 };

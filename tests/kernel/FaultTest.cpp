@@ -28,10 +28,7 @@ protected:
         if (m_hPort != INVALID_HANDLE_VALUE)
             CloseHandle(m_hPort);
     }
-    static HANDLE OpenPort() {
-        return CreateFileA("COM1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    }
+    static HANDLE OpenPort() { return ktest::OpenPort("COM1"); }
     BOOL WriteByte(BYTE b) {
         DWORD n = 0;
         return WriteFile(m_hPort, &b, 1, &n, nullptr);

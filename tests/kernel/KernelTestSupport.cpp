@@ -1,5 +1,7 @@
 #include "KernelTestSupport.h"
 
+#include "kernel/PortName.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -13,7 +15,8 @@
 namespace ktest {
 
 HANDLE OpenPort(const char* name) {
-    return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    return CreateFileA(PortDeviceName(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
 }
 
 void MakeCooked(int fd) {

@@ -16,7 +16,8 @@
 
 namespace ktest {
 
-// Opens name as the program opens its port: read and write, exclusive, existing.
+// Opens name as the program's link opens its port: COMn mapped to its device
+// (PortDeviceName), read and write, exclusive, existing.
 HANDLE OpenPort(const char* name);
 
 // The settings a fresh terminal starts with: canonical input, echo, signals,

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "kernel/Kernel.h"
+#include "kernel/PortName.h"
 
 int main() {
-    HANDLE h =
-        CreateFileA("COM1", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileA(PortDeviceName("COM1").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         std::printf("refused %u\n", static_cast<unsigned>(GetLastError()));
     else

@@ -15,6 +15,7 @@
 
 #include "KernelTestSupport.h"
 #include "kernel/Kernel.h"
+#include "kernel/PortName.h"
 #include "kernel/posix/SerialPort.h"
 
 namespace {
@@ -230,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Table, PortNameSpelling, ::testing::Values("COM1", "com
 struct PortPathCase {
     const char* name;
     const char* env;  // value of KORVANTO_COM<n> for the name's n; nullptr: unset
-    const char* path; // nullptr: no port name
+    const char* path; // nullptr: no port name, opened as it stands
 };
 
 class PortPath : public ::testing::TestWithParam<PortPathCase> {};
@@ -245,11 +246,7 @@ TEST_P(PortPath, MapsNamesToDevices) {
         const std::string var = std::string("KORVANTO_COM") + (c.name + 3);
         env.push_back(std::make_unique<ktest::ScopedEnv>(var.c_str(), c.env));
     }
-    std::string path = "unchanged";
-    EXPECT_EQ(KernelPortPath(c.name, path), c.path != nullptr);
-    if (c.path) {
-        EXPECT_EQ(path, c.path);
-    }
+    EXPECT_EQ(PortDeviceName(c.name), c.path ? c.path : c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,15 +264,12 @@ INSTANTIATE_TEST_SUITE_P(
         PortPathCase{"COM07", nullptr, nullptr}, PortPathCase{"COM-1", nullptr, nullptr},
         PortPathCase{"COM", nullptr, nullptr}, PortPathCase{"COM1 ", nullptr, nullptr},
         PortPathCase{"COM1:", nullptr, nullptr}, PortPathCase{"XCOM1", nullptr, nullptr},
-        PortPathCase{"/dev/ttyS0", nullptr, nullptr}, PortPathCase{"", nullptr, nullptr},
-        PortPathCase{nullptr, nullptr, nullptr}));
+        PortPathCase{"/dev/ttyS0", nullptr, nullptr}, PortPathCase{"", nullptr, nullptr}));
 
 TEST(PortPathEnvironment, OnlyTheVariableOfThatPortCounts) {
     ktest::ScopedEnv one("KORVANTO_COM1", "/dev/pts/77");
     ktest::ScopedEnv two("KORVANTO_COM2", nullptr);
-    std::string path;
-    ASSERT_TRUE(KernelPortPath("COM2", path));
-    EXPECT_EQ(path, "/dev/ttyS1");
+    EXPECT_EQ(ComPortDeviceName(2), "/dev/ttyS1");
 }
 
 } // namespace

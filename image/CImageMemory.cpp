@@ -1,6 +1,6 @@
-#include "cli/CImageMemory.h"
+#include "image/CImageMemory.h"
 
-#include "cli/CRecordLine.h"
+#include "image/CRecordLine.h"
 
 namespace {
 

@@ -7,25 +7,31 @@
 // Refused, with the line: a record that is not sound (CRecordLine), data at or beyond the
 // limit, a byte that two records give different values, a count record (S5, S6) that
 // does not match the data records before it, a record after the end record, and a file
-// without an end record: a file cut off after any line is otherwise well-formed, and
-// the chip would get part of the program without a word. A file without any data byte
-// is refused as well.
+// that is not known to be complete: a file cut off after any line is otherwise
+// well-formed, and the chip would get part of the program without a word. Complete is
+// a file that ends with its end record (Intel HEX: type 01; S-records: S7, S8 or S9) or,
+// S-records without one, with a count record: srec_cat writes no S9 unless it is given
+// a start address, and the count of the data records before it proves that none is
+// missing. A file without any data byte is refused as well.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "cli/CImageMemory.h"
-#include "cli/CRecordLine.h"
+#include "image/CImageMemory.h"
+#include "image/CRecordLine.h"
 
 class CRecordReader {
 public:
-    // TRUE when the content is meant as records, with their kind: its first line that is
-    // not blank starts (after blanks) as a record does (":", or "S" and a digit), and either the
-    // whole content is text or that line is a sound record. A raw image that starts with ':' or 'S'
-    // holds bytes that are no text; so a damaged record file is still read as one and refused,
-    // never sent as it is.
+    // TRUE when the content is meant as records, with their kind. A line looks like a
+    // record when it starts (after blanks) as one does: ":", or "S" or "s" and a digit.
+    // Records are meant when the first line that is not blank looks like one and either
+    // the whole content is text or that line is a sound record, or when the content is
+    // text and any of its lines looks like a record. A raw image that starts with ':' or
+    // 'S' holds bytes that are no text; so a damaged record file is still read as one and
+    // refused, never sent as it is, and so is a record file with a line of text before
+    // its records.
     static bool Detect(const std::string& strContent, RecordKind& eKind);
 
     // nLimit: the first address refused (2048 for the flash, 0x10000 when forced).
@@ -50,4 +56,5 @@ private:
     std::uint64_t m_nBase = 0;   // Intel HEX: the base that types 02 and 04 set
     unsigned m_nDataRecords = 0; // S-records: S1, S2 and S3 so far
     unsigned m_nEndLine = 0;     // the line of the end record, 0 before it
+    unsigned m_nCountLine = 0;   // S-records: the line of the last count record
 };

@@ -1,4 +1,4 @@
-#include "cli/CRecordReader.h"
+#include "image/CRecordReader.h"
 
 namespace {
 
@@ -38,6 +38,28 @@ bool IsText(const std::string& strText) {
     return true;
 }
 
+std::string Unindented(const std::string& strLine) {
+    const size_t nFirst = strLine.find_first_not_of(" \t");
+    return nFirst == std::string::npos ? std::string() : strLine.substr(nFirst);
+}
+
+// Indented records still look like records (and are refused for it), never like raw text.
+bool LooksLikeRecord(const std::string& strLine, RecordKind& eKind) {
+    const std::string strRecord = Unindented(strLine);
+    if (strRecord.empty())
+        return false;
+    if (strRecord[0] == ':') {
+        eKind = RecordKind::IntelHex;
+        return true;
+    }
+    if ((strRecord[0] == 'S' || strRecord[0] == 's') && strRecord.size() > 1 &&
+        strRecord[1] >= '0' && strRecord[1] <= '9') {
+        eKind = RecordKind::SRecord;
+        return true;
+    }
+    return false;
+}
+
 const char* EndRecords(RecordKind eKind) {
     return eKind == RecordKind::IntelHex ? "Endesatz (Typ 01)" : "Endesatz (S7, S8 oder S9)";
 }
@@ -47,20 +69,20 @@ const char* EndRecords(RecordKind eKind) {
 bool CRecordReader::Detect(const std::string& strContent, RecordKind& eKind) {
     const std::string strBody = Body(strContent);
     std::string strFirst;
-    for (size_t nAt = 0; nAt <= strBody.size() && Blank(strFirst);)
+    size_t nAt = 0;
+    while (nAt <= strBody.size() && Blank(strFirst))
         strFirst = NextLine(strBody, nAt);
-    // Indented records are still records (and refused for it), never raw text.
-    strFirst.erase(0, strFirst.find_first_not_of(" \t"));
-    if (strFirst.empty())
-        return false;
-    if (strFirst[0] == ':')
-        eKind = RecordKind::IntelHex;
-    else if (strFirst[0] == 'S' && strFirst.size() > 1 && strFirst[1] >= '0' && strFirst[1] <= '9')
-        eKind = RecordKind::SRecord;
-    else
-        return false;
-    CRecordLine record;
-    return IsText(strBody) || record.Decode(strFirst, eKind);
+    const bool bText = IsText(strBody);
+    if (LooksLikeRecord(strFirst, eKind)) {
+        CRecordLine record;
+        return bText || record.Decode(Unindented(strFirst), eKind);
+    }
+    // Text before the records: a comment, a name. The records are still meant.
+    while (bText && nAt <= strBody.size()) {
+        if (LooksLikeRecord(NextLine(strBody, nAt), eKind))
+            return true;
+    }
+    return false;
 }
 
 CRecordReader::CRecordReader(std::uint32_t nLimit) : m_memory(nLimit) {}
@@ -94,9 +116,13 @@ bool CRecordReader::Read(const std::string& strContent, RecordKind eKind) {
 }
 
 bool CRecordReader::Finish(unsigned nLastLine) {
-    if (m_nEndLine == 0 && nLastLine != 0) {
+    const bool bCounted = m_nCountLine != 0 && m_nCountLine == nLastLine;
+    if (m_nEndLine == 0 && nLastLine != 0 && !bCounted) {
+        const char* pszCount = m_eKind == RecordKind::SRecord
+                                   ? " und zuletzt kein passender Zählsatz (S5 oder S6)"
+                                   : "";
         Fault(0, "nach Zeile " + std::to_string(nLastLine) + ": kein " + EndRecords(m_eKind) +
-                     ", die Datei ist wohl abgeschnitten");
+                     pszCount + ", die Datei ist wohl abgeschnitten");
         m_nLine = nLastLine;
         return false;
     }
@@ -148,8 +174,10 @@ bool CRecordReader::TakeSRecord(const CRecordLine& record, unsigned nLine) {
         return false;
     case 5:
     case 6:
-        if (record.m_nAddress == m_nDataRecords)
+        if (record.m_nAddress == m_nDataRecords) {
+            m_nCountLine = nLine;
             return true;
+        }
         m_strFault = "der S" + std::to_string(record.m_nType) + "-Satz zählt " +
                      std::to_string(record.m_nAddress) + " Datensätze, es waren aber " +
                      std::to_string(m_nDataRecords);

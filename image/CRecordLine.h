@@ -1,8 +1,8 @@
 // One line of an Intel HEX or S-record file, decoded and checked on its own: the mark
-// (":" or "S"), that every character after it is a hex digit, the length the record
-// gives against the bytes it holds, the checksum, and that the type is one of those
-// the toolchains write with the length that type has. What the records mean together
-// is CRecordReader's.
+// (":", or "S" in either case), that every character after it is a hex digit (either case), the
+// length the record gives against the bytes it holds, the checksum, and that the type is one of
+// those the toolchains write with the length that type has. What the records mean together is
+// CRecordReader's.
 //
 // Intel HEX   :LLAAAATT<data>CC  LL data bytes, CC makes the sum of all bytes 0 (mod 256)
 //   00 data, 01 end of file, 02 extended segment address, 04 extended linear address,

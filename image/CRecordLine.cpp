@@ -1,4 +1,4 @@
-#include "cli/CRecordLine.h"
+#include "image/CRecordLine.h"
 
 #include <cstdio>
 
@@ -127,11 +127,11 @@ bool CRecordLine::DecodeIntelHex(const std::string& strLine) {
 }
 
 bool CRecordLine::DecodeSRecord(const std::string& strLine) {
-    if (strLine.empty() || strLine[0] != 'S')
+    if (strLine.empty() || (strLine[0] != 'S' && strLine[0] != 's'))
         return Fault("kein S-Record: die Zeile beginnt nicht mit „S“");
     if (strLine.size() < 2 || strLine[1] < '0' || strLine[1] > '9')
         return Fault(strLine.size() < 2
-                         ? std::string("kein Satztyp nach „S“")
+                         ? "kein Satztyp nach " + Shown(strLine[0])
                          : "Zeichen 2: " + Shown(strLine[1]) + " ist kein Satztyp (S0 bis S9)");
     m_nType = static_cast<unsigned>(strLine[1] - '0');
     std::vector<unsigned char> bytes;
