@@ -1,5 +1,6 @@
-// Fuzz target: the reading of Intel HEX and S-record files (korvanto-cli's images) on
-// arbitrary file contents, with the flash's limit (FLASH_SIZE) and the forced one (0x10000).
+// Fuzz target: the reading of Intel HEX and S-record files (korvanto-cli's and the
+// panel's images) on arbitrary file contents, with the flash's limit (FLASH_SIZE) and
+// the forced one (0x10000).
 //
 // For each input, both kinds are read whatever the content holds, and what it was
 // recognised as is read once more. Invariants:
