@@ -2,8 +2,19 @@
 
 namespace {
 
-// The length of the text's whole characters: a last lead byte waits for its second byte.
+// The length of the text's whole characters: a last lead byte waits for its second byte,
+// and in UTF-8 (the programs' code page by their manifest) a sequence for its last.
 size_t WholeCharacters(const std::string& strText) {
+    if (GetACP() == CP_UTF8) {
+        size_t nStart = strText.size();
+        while (nStart > 0 && (static_cast<BYTE>(strText[nStart - 1]) & 0xC0) == 0x80)
+            --nStart;
+        if (nStart == 0)
+            return strText.size();
+        const auto b = static_cast<BYTE>(strText[nStart - 1]);
+        const size_t nWanted = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return strText.size() - (nStart - 1) < nWanted ? nStart - 1 : strText.size();
+    }
     size_t n = 0;
     while (n < strText.size()) {
         const size_t nChar = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(strText[n])) ? 2 : 1;

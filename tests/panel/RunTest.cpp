@@ -406,4 +406,82 @@ TEST_F(ReentrancyTest, BeendenInsideTheNoticeEndsThePanelAfterTheRun) {
     EXPECT_TRUE(PortIsFree());
 }
 
+// --- Record files: converted for write and verify, a broken one refused --------------
+
+// The program of the records below as the device is to get it: address 0 to 0x31, the
+// gap 0xFF.
+const Bytes kRecordsImage = Bytes{0x02, 0x00, 0x30} + Fill(0x2D, 0xFF) + Bytes{0x75, 0xFE};
+
+struct RecordCase {
+    const char* name;
+    const char* file; // its name in the test's folder
+    const char* text;
+    bool bChosen;      // chosen in the file dialog, else named on the command line
+    Bytes bytes;       // on the line for write and verify
+    std::string fault; // the box for each of the two, after the file's path ("" for none)
+};
+
+void PrintTo(const RecordCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecordFileRun : public RunFixture, public ::testing::WithParamInterface<RecordCase> {};
+
+TEST_P(RecordFileRun, SendsTheImageTheRecordsDescribe) {
+    const RecordCase& c = GetParam();
+    const std::string path = m_dir.WriteText(c.file, c.text);
+    m_cmdLine.Set(c.bChosen ? "korvanto" : ("korvanto /WRITE /VERIFY " + path).c_str());
+    SetFileDialogResponder([&](CString& chosen) {
+        chosen = path.c_str();
+        return TRUE;
+    });
+    TestPanel panel;
+    m_pPanel = &panel;
+    RunPanel(panel, [&]() {
+        if (c.bChosen)
+            Click(Item(panel, IDC_BROWSE));
+        panel.SetBoxes(W | V);
+        Click(Item(panel, IDC_EXECUTE));
+        EXPECT_EQ(panel.m_strImagePath, path.c_str());
+    });
+    SetFileDialogResponder({});
+    m_pPanel = nullptr;
+    EXPECT_EQ(m_line.Settle(), c.bytes);
+    ASSERT_EQ(m_seen.size(), c.fault.empty() ? 0u : 2u);
+    for (const SeenBox& seen : m_seen) {
+        EXPECT_FALSE(seen.box.bOwned);
+        EXPECT_TRUE(seen.bPanelEnabled);
+        EXPECT_EQ(seen.box.caption, "Schwerer Fehler");
+        EXPECT_EQ(seen.box.type, static_cast<UINT>(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(seen.box.text, "„" + path + "“ " + c.fault + "\nEs wurde nichts gesendet.");
+        EXPECT_EQ(seen.nBytesOnLine, 0u) << "nothing sent before the refusal";
+    }
+}
+
+const RecordCase kRecordRuns[] = {
+    {"IntelHexNamedOnTheCommandLine", "blink.ihx",
+     ":03000000020030CB\n:0200300075FE5B\n:00000001FF\n", false,
+     Frame(CMD_WRITE) + kRecordsImage + Frame(CMD_VERIFY) + kRecordsImage, ""},
+    {"LowerCaseSRecordsChosenInTheDialog", "blink.s19",
+     "s1060000020030c7\r\ns105003075fe57\r\ns5030002fa\r\n", true,
+     Frame(CMD_WRITE) + kRecordsImage + Frame(CMD_VERIFY) + kRecordsImage, ""},
+    {"BrokenHexChosenInTheDialog",
+     "blink.hex",
+     ":03000000020030CB\n:0200300075FE5C\n:00000001FF\n",
+     true,
+     {},
+     "(Intel HEX), Zeile 2: Prüfsumme 0x5C, erwartet 0x5B"},
+    {"HexCutOffOnTheCommandLine",
+     "blink.hex",
+     ":03000000020030CB\n:0200300075FE5B\n",
+     false,
+     {},
+     "(Intel HEX), nach Zeile 2: kein Endesatz (Typ 01), die Datei ist wohl abgeschnitten"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordFileRun, ::testing::ValuesIn(kRecordRuns),
+                         [](const ::testing::TestParamInfo<RecordCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace

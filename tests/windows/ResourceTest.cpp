@@ -1,8 +1,9 @@
 // Korvanto.exe's resources as Windows reads them: the program file (named on the command
 // line) is loaded as data and its resources are compared with the data rows in res/,
 // the one description of each dialog, the icon, the string table and the version block.
-// Texts in the rows are Windows-1252 (the build's execution character set); the
-// resources hold UTF-16.
+// Texts in the rows are UTF-8 (the build's execution character set, and the programs'
+// ANSI code page by their manifest, which this test carries too); the resources hold
+// UTF-16.
 //
 //   korvanto-resource-test [gtest options] PATH\Korvanto.exe
 #include <windows.h>
@@ -27,12 +28,12 @@ namespace {
 
 std::string g_exePath;
 
-std::wstring From1252(const char* text) {
+std::wstring FromRow(const char* text) {
     if (!text || !*text)
         return L"";
-    int n = MultiByteToWideChar(1252, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
     std::wstring out(size_t(n > 0 ? n : 1), L'\0');
-    MultiByteToWideChar(1252, MB_ERR_INVALID_CHARS, text, -1, &out[0], n);
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, &out[0], n);
     out.resize(std::wcslen(out.c_str()));
     return out;
 }
@@ -277,7 +278,7 @@ TEST_P(DialogResourceTest, TemplateEqualsTheRows) {
     EXPECT_EQ(Utf8(d.strMenu), t->lpszMenu ? t->lpszMenu : "");
     EXPECT_EQ(d.nClassOrdinal, -1);
     EXPECT_EQ(Utf8(d.strClass), t->lpszClass ? t->lpszClass : "");
-    EXPECT_EQ(Utf8(d.strCaption), Utf8(From1252(t->lpszCaption)));
+    EXPECT_EQ(Utf8(d.strCaption), Utf8(FromRow(t->lpszCaption)));
     EXPECT_EQ(d.wPointSize, t->wPointSize);
     EXPECT_EQ(Utf8(d.strTypeFace), t->lpszTypeFace);
     if (t->bExtended) {
@@ -302,12 +303,12 @@ TEST_P(DialogResourceTest, TemplateEqualsTheRows) {
         EXPECT_EQ(item.nClassOrdinal, nClass);
         if (nClass < 0) {
             // Window class names are case-insensitive (windres writes them upper case).
-            EXPECT_EQ(_wcsicmp(item.strClass.c_str(), From1252(row.lpszClass).c_str()), 0)
+            EXPECT_EQ(_wcsicmp(item.strClass.c_str(), FromRow(row.lpszClass).c_str()), 0)
                 << Utf8(item.strClass);
         }
         if (row.lpszText) {
             EXPECT_EQ(item.nTextOrdinal, -1);
-            EXPECT_EQ(Utf8(item.strText), Utf8(From1252(row.lpszText)));
+            EXPECT_EQ(Utf8(item.strText), Utf8(FromRow(row.lpszText)));
         } else {
             EXPECT_EQ(item.nTextOrdinal, int(row.nTextResource));
         }
@@ -460,14 +461,14 @@ TEST_F(ExeResourceTest, StringBlockHoldsTheRowsStringsAndNoOthers) {
         std::wstring text;
         for (WORD n = r.Word(); n > 0 && r.Ok(); --n)
             text += wchar_t(r.Word());
-        EXPECT_EQ(Utf8(text), Utf8(From1252(FindStringResource(nID)))) << "string " << nID;
+        EXPECT_EQ(Utf8(text), Utf8(FromRow(FindStringResource(nID)))) << "string " << nID;
     }
     EXPECT_TRUE(r.Ok());
-    // The platform's own lookup gives the row's Windows-1252 bytes.
+    // The platform's own lookup gives the row's bytes: UTF-8 is the ANSI code page.
     char buffer[256] = "";
     EXPECT_GT(LoadStringA(s_hModule, IDS_INFOMENU, buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, FindStringResource(IDS_INFOMENU));
-    EXPECT_STREQ(buffer, "Inf&o \xFC"
+    EXPECT_STREQ(buffer, "Inf&o \xC3\xBC"
                          "ber Korvanto...");
 }
 
@@ -622,7 +623,7 @@ TEST_F(ExeResourceTest, VersionBlockHasOneStringTableInTheRowsOrder) {
     ASSERT_EQ(table.children.size(), size_t(v.nStrings));
     for (int i = 0; i < v.nStrings; ++i) {
         EXPECT_EQ(Utf8(table.children[size_t(i)].strKey), v.pStrings[i].lpszKey);
-        EXPECT_EQ(Utf8(table.children[size_t(i)].strText), Utf8(From1252(v.pStrings[i].lpszValue)))
+        EXPECT_EQ(Utf8(table.children[size_t(i)].strText), Utf8(FromRow(v.pStrings[i].lpszValue)))
             << v.pStrings[i].lpszKey;
     }
 }
