@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "image/CRecordReader.h"
+#include "kernel/CommandLine.h"
 #include "kernel/ErrorApi.h"
 #include "kernel/FileApi.h"
 #include "kernel/PortName.h"
@@ -10,6 +11,17 @@
 namespace {
 
 constexpr DWORD HEAD_SIZE = 4;
+
+// Whether the path reached the program changed from the command line ("--write=NAME" too).
+bool ChangedOnTheCommandLine(const std::string& strPath) {
+    for (const std::string& strArg : CommandLineChangedArguments()) {
+        if (strArg == strPath || (strArg.size() > strPath.size() &&
+                                  strArg.compare(strArg.size() - strPath.size() - 1,
+                                                 std::string::npos, "=" + strPath) == 0))
+            return true;
+    }
+    return false;
+}
 
 bool IsElf(const std::vector<BYTE>& bytes) {
     static const BYTE kMagic[HEAD_SIZE] = {0x7F, 'E', 'L', 'F'};
@@ -49,6 +61,11 @@ bool CImageFile::Read(const std::string& strPath, std::uint32_t nLimit) {
         return Fault("ist keine Datei: Windows öffnet unter diesem Namen das Gerät " + strDevice +
                      " (so in jedem Ordner, auch mit einer Endung). Ein Abbild wird nie von "
                      "einem Gerät gelesen; bitte die Datei umbenennen.");
+    if (ChangedOnTheCommandLine(strPath))
+        return Fault("ist nicht der Name, der beim Aufruf gegeben wurde: dieses Windows gibt "
+                     "einem Programm nur die Zeichen seiner Codepage weiter (jedes Zeichen erst "
+                     "ab Windows 10, Version 1903), so könnte eine andere Datei geöffnet werden; "
+                     "bitte die Datei umbenennen.");
     if (!ReadContent(strPath))
         return false;
     if (IsElf(m_bytes)) {

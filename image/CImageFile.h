@@ -6,8 +6,10 @@
 //
 // Refused, with the German reason (m_strFault, to follow the file's name): a path that
 // the system opens as a device in place of a file (Windows' CON, NUL, COM1 ...: a port
-// is never an image), a file that cannot be opened or read (m_dwError holds the system's
-// error, whose text the caller adds), and a record file with a fault (its line).
+// is never an image), a name that the command line handed on changed (a Windows that
+// gives programs only its code page's characters: "Ωmega.hex" arrives as "Omega.hex"),
+// a file that cannot be opened or read (m_dwError holds the system's error, whose text
+// the caller adds), and a record file with a fault (its line).
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,17 @@
 // stands in double quotes.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "kernel/WinTypes.h"
+
+// The arguments of the process's command line that reached the program changed, each as
+// the program got it. On a Windows that ignores the programs' manifest (older than
+// Windows 10 version 1903) UTF-8 is not their ANSI code page, and a character that the
+// code page lacks arrives as another ("Ωmega.hex" as "Omega.hex") or as "?": such a name
+// could open another file, so the programs refuse it. Empty everywhere else.
+std::vector<std::string> CommandLineChangedArguments();
 
 // On Windows the system's own, from <windows.h>; it keeps the line as the process
 // was started with it.

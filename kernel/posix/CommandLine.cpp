@@ -66,3 +66,8 @@ LPSTR GetCommandLineA() {
         g_line = std::make_unique<std::string>(Join(ArgumentsOfProcess()));
     return g_line->data();
 }
+
+// The arguments are the bytes the caller gave.
+std::vector<std::string> CommandLineChangedArguments() {
+    return {};
+}

@@ -172,6 +172,8 @@ TEST_F(ExeResourceTest, HoldsTheProgramsResourcesInTheirLanguagesAndNothingElse)
         {"#14", "#" + std::to_string(IDI_APPICON), LANG_NEUTRAL_DEFAULT},
         {"#6", "#" + std::to_string(IDS_INFOMENU / 16 + 1), LANG_GERMAN_GERMANY},
         {"#16", "#" + std::to_string(VS_VERSION_INFO), LANG_GERMAN_GERMANY},
+        // The manifest that makes UTF-8 the program's ANSI code page, language-neutral.
+        {"#24", "#1", MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL)},
     };
     EXPECT_EQ(found, expected);
 }

@@ -15,9 +15,14 @@
 #            (stdout), a usage error, a report with the system's text, the progress and
 #            summary lines. Redirected to files, they are UTF-8 with line ends as on
 #            Linux, byte for byte.
+#   names    File names beyond Windows-1252, as a user anywhere has them: Ωmega.hex
+#            beside Omega.hex (which Windows-1252's best fit would make of it) programs
+#            Ωmega's records, 日本.bin its own bytes. A name that Windows opens as a device
+#            (NUL.bin, com1, CON, lpt3.hex) is refused as an image with status 4 before
+#            any port opens, whatever file of that name the folder holds.
 #
-# Usage: wine_cli_user_test.sh ports|console KORVANTO_CLI_EXE KORVANTO_SIM. Runs inside
-# the Wine harness.
+# Usage: wine_cli_user_test.sh ports|console|names KORVANTO_CLI_EXE KORVANTO_SIM. Runs
+# inside the Wine harness.
 set -u
 section="$1"
 exe="$2"
@@ -206,9 +211,56 @@ console() {
   done
 }
 
+names() {
+  local name image out
+  # name | image the device is to end with (the records' or the file's bytes)
+  head -c 300 /dev/urandom >"$work/omega-image"
+  head -c 300 /dev/urandom >"$work/other-image"
+  head -c 211 /dev/urandom >"$work/日本.bin"
+  cp "$work/日本.bin" "$work/nihon-image"
+  srec_cat "$work/omega-image" -binary -o "$work/Ωmega.hex" -Intel &&
+    srec_cat "$work/other-image" -binary -o "$work/Omega.hex" -Intel ||
+    { fail "srec_cat did not make the HEX files"; return; }
+  for name in Ωmega.hex 日本.bin; do
+    case_name="Writes$name"
+    image="$work/omega-image"
+    [ "$name" = 日本.bin ] && image="$work/nihon-image"
+    rm -f "$work/ready2"
+    "$sim" --link "$work/com2" --ready-file "$work/ready2" --stream-settle 5000 --expect "$image" \
+      </dev/null >"$work/sim2.out" 2>&1 &
+    sim_pid[2]=$!
+    for _ in $(seq 100); do [ -s "$work/ready2" ] && break; sleep 0.1; done
+    wine_port_link 2 "$work/com2" || { fail "cannot link COM2"; return; }
+    run_cli -p COM2 --erase --write "$name" --verify "$name"
+    stop_sim 2 "name=erase result=ok;name=write data=$(stat -c %s "$image") result=ok;name=verify data=$(stat -c %s "$image") result=ok"
+    [ "$status" = 0 ] || fail "exit status $status: $(cat "$work/err")"
+    grep -q '^EXPECT flash matches ' "$work/sim2.out" ||
+      fail "the flash is not $name's: $(grep '^EXPECT' "$work/sim2.out")"
+    out="$(cat "$work/out")"
+    [[ "$out" == *" aus $name ("* ]] || fail "the summary does not name $name: $out"
+  done
+
+  # A device's name is no image, wherever the folder holds a file of that name.
+  local lq='„' rq='“' device
+  for name in NUL.bin com1 CON lpt3.hex; do
+    case_name="Refuses$name"
+    printf ':03000000020030CB\n:00000001FF\n' >"$work/$name"
+    start_sim 2 || return
+    run_cli -p COM2 --erase --write "$name"
+    stop_sim 2 -
+    device="$(tr '[:lower:]' '[:upper:]' <<<"${name%%.*}")"
+    [ "$status" = 4 ] || fail "exit status $status, expected 4: $(cat "$work/err")"
+    grep -qF "korvanto-cli: ${lq}$name${rq} ist keine Datei: Windows öffnet unter diesem Namen das Gerät $device " "$work/err" &&
+      grep -qxF 'Nichts wurde geöffnet oder gesendet.' "$work/err" || fail "stderr: $(cat "$work/err")"
+    grep -q '^LINE ' "$work/sim2.out" && fail "the port was opened"
+    rm -f "$work/$name"
+  done
+}
+
 case "$section" in
 ports) ports ;;
 console) console ;;
+names) names ;;
 *) echo "wine_cli_user_test: no section '$section'" >&2; exit 2 ;;
 esac
 [ "$failures" = 0 ] || { echo "wine_cli_user_test $section: $failures failures" >&2; exit 1; }

@@ -16,6 +16,9 @@
 #                port is opened and closed, nothing is sent
 #   browse       the image chosen in the open-file dialog (a name typed without its
 #                extension) is the one written
+#   names        Ωmega.hex named on the command line, beside Omega.hex (Windows-1252's
+#                best fit of the name): the records of Ωmega.hex are converted and written
+#   browsenames  日本.ihx chosen in the open-file dialog: its records are written
 #
 # Usage: wine_panel_test.sh CASE WM KORVANTO_EXE INSPECT_EXE KORVANTO_SIM
 #   WM: openbox (a window manager runs) or none.
@@ -343,6 +346,54 @@ case_browse() {
   expect_sim '^CMD n=2 code=0x04 name=write data=700 result=ok$'
   expect_sim '^SUMMARY commands=2 stray=0 dropped=0 shortfalls=0 line-faults=0 '
   expect_sim '^EXPECT flash matches '
+}
+
+# hex_of IMAGE HEX: Intel HEX of the raw image, from address 0.
+hex_of() { srec_cat "$1" -binary -o "$2" -Intel || fail "srec_cat did not make $2"; }
+
+# expect_written IMAGE COMMANDS: the run wrote (and verified) the image.
+expect_written() {
+  local n
+  n="$(stat -c %s "$1")"
+  expect_sim "^CMD n=2 code=0x04 name=write data=$n result=ok\$"
+  [ "$2" = 2 ] || expect_sim "^CMD n=3 code=0x08 name=verify data=$n result=ok\$"
+  expect_sim "^SUMMARY commands=$2 stray=0 dropped=0 shortfalls=0 line-faults=0 "
+  expect_sim '^EXPECT flash matches '
+}
+
+case_names() {
+  head -c 300 /dev/urandom >"$work/omega.bin"
+  head -c 300 /dev/urandom >"$work/other.bin"
+  hex_of "$work/omega.bin" "$work/Ωmega.hex"
+  hex_of "$work/other.bin" "$work/Omega.hex"
+  start_sim 2 --expect "$work/omega.bin"
+  start_panel /COM2 /ERASE /WRITE /VERIFY Ωmega.hex
+  state "$panel" $IDC_FILENAME | grep -q ' text=ωmega.hex$' ||
+    fail "the field does not show the image: $(state "$panel" $IDC_FILENAME)"
+  press "$panel" Return
+  wait_sim '^CMD n=3 '
+  end_panel
+  stop_sim
+  expect_written "$work/omega.bin" 3
+}
+
+case_browsenames() {
+  head -c 200 /dev/urandom >"$work/nihon.bin"
+  hex_of "$work/nihon.bin" "$work/日本.ihx"
+  start_sim 2 --expect "$work/nihon.bin"
+  start_panel /TEST
+  click "$panel" $IDC_BROWSE
+  [ -n "$(window Open)" ] || fail "no file dialog"
+  type_in Open "Z:${work//\//\\}\\日本.ihx"
+  xdotool key Return
+  gone Open
+  state "$panel" $IDC_FILENAME | grep -qF '\日本.ihx' ||
+    fail "the field does not show the image: $(state "$panel" $IDC_FILENAME)"
+  press "$panel" Return
+  wait_sim '^CMD n=2 '
+  end_panel
+  stop_sim
+  expect_written "$work/nihon.bin" 2
 }
 
 if [ "$wm" = openbox ]; then
