@@ -119,12 +119,15 @@ bool CCliPortRun::RunJob(CDeviceLink& link, CProgressCtrl& progress, const Job& 
     m_nRunning = job.nIndex;
     if (m_pEvents)
         m_pEvents->JobStart(m_port.strName, job.kind.pszOption, m_serial);
+    m_nRunningLineBytes = job.plan.nLineBytes;
     console.BeginJob(job.plan);
     const CString strImage(job.pImage ? job.pImage->held.Path().c_str() : "");
     const BOOL bOk = job.kind.pfnRun(link, &progress, strImage);
-    if (console.Stopped())
+    if (console.Stopped()) {
+        m_bRunningSent = bOk != FALSE;
         return false; // its line and its summary follow the stop's
-    console.EndJob();
+    }
+    console.EndJob(bOk != FALSE);
     m_nRunning = CLI_JOBS;
     m_nBytesSent += console.BytesSent();
     m_jobBytes[job.nIndex] = console.BytesSent();
@@ -137,7 +140,7 @@ bool CCliPortRun::RunJob(CDeviceLink& link, CProgressCtrl& progress, const Job& 
         return false;
     }
     if (job.pImage) {
-        ImageSummary(job);
+        ImageSummary(job, console.BytesSent());
         return true;
     }
     std::string strSent = std::to_string(console.BytesSent()) + " Bytes gesendet.";
@@ -148,21 +151,22 @@ bool CCliPortRun::RunJob(CDeviceLink& link, CProgressCtrl& progress, const Job& 
     return true;
 }
 
-// "schreiben: 67 Bytes aus blink.ihx (Intel HEX, 0x0000–0x0042) gesendet.": the image's
-// bytes, where they came from, what the file was and the addresses they went to.
-void CCliPortRun::ImageSummary(const Job& job) {
+// "Schreiben: 70 Bytes gesendet: der Befehl und 67 Bytes aus blink.ihx (Intel HEX,
+// 0x0000–0x0042).": the bytes on the line, as the progress counted them, then the image's,
+// where they came from, what the file was and the addresses they went to.
+void CCliPortRun::ImageSummary(const Job& job, DWORD nSent) {
     if (!m_bSummaries)
         return;
     const CCliImage& image = *job.pImage;
-    std::string strLine = std::string(job.kind.pszBox) + ": " + std::to_string(image.nSize) +
-                          " Bytes aus " + image.strSource + " (" +
-                          CImageFile::FormatName(image.eFormat);
-    if (image.nSize != 0)
-        strLine += ", " + RecordHex(0, 4) + "–" + RecordHex(image.nSize - 1, 4);
-    strLine += ")";
-    if (m_serial)
-        strLine += " mit der Seriennummer " + std::to_string(*m_serial);
-    strLine += " gesendet.";
+    const std::string strFile =
+        image.strSource + " (" + CImageFile::FormatName(image.eFormat) +
+        (image.nSize != 0 ? ", " + RecordHex(0, 4) + "–" + RecordHex(image.nSize - 1, 4) : "") +
+        ")" + (m_serial ? " mit der Seriennummer " + std::to_string(*m_serial) : "");
+    std::string strLine =
+        std::string(job.kind.pszName) + ": " + std::to_string(nSent) + " Bytes gesendet: " +
+        (image.nSize != 0
+             ? "der Befehl und " + std::to_string(image.nSize) + " Bytes aus " + strFile + "."
+             : "der Befehl allein, " + strFile + " ist leer.");
     if (job.kind.bFoundOnDevice)
         strLine += " Das Ergebnis zeigt nur das Programmiergerät.";
     CConsole::Get().WriteResult(strLine);
@@ -179,14 +183,21 @@ int CCliPortRun::FinishStopped() {
     CConsole& console = CConsole::Get();
     console.EndJob(); // the stopped job's last line shows where it stood
     if (m_nRunning < CLI_JOBS) {
-        m_nBytesSent += console.BytesSent();
-        m_jobBytes[m_nRunning] = console.BytesSent();
+        const DWORD nSent = console.BytesSent();
+        m_nBytesSent += nSent;
+        m_jobBytes[m_nRunning] = nSent;
         m_outcomes[m_nRunning] = Outcome::Stopped;
         if (m_pEvents)
-            m_pEvents->JobEnd(m_port.strName, kCliJobs[m_nRunning].pszOption, "stopped",
-                              console.BytesSent());
+            m_pEvents->JobEnd(m_port.strName, kCliJobs[m_nRunning].pszOption, "stopped", nSent);
+        // Stopped in the pause after its last byte: the job's bytes went out whole.
+        m_bStoppedInPause = m_bRunningSent && nSent == m_nRunningLineBytes;
         if (m_bSummaries)
-            console.WriteResult(std::string(kCliJobs[m_nRunning].pszName) + ": abgebrochen.");
+            console.WriteResult(std::string(kCliJobs[m_nRunning].pszName) + ": " +
+                                (m_bStoppedInPause
+                                     ? std::to_string(nSent) +
+                                           " Bytes gesendet, abgebrochen in der Pause danach "
+                                           "(sie lief noch zu Ende)."
+                                     : std::string("abgebrochen.")));
         m_nRunning = CLI_JOBS;
     }
     if (console.StopReason() == StopCause::Unanswered)

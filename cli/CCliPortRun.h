@@ -45,6 +45,8 @@ public:
     const CCliPort& Port() const { return m_port; }
     Outcome JobOutcome(size_t nJob) const { return m_outcomes[nJob]; }
     DWORD BytesSent() const { return m_nBytesSent; }
+    // The stop came in the pause after the running job's last byte.
+    bool StoppedInPause() const { return m_bStoppedInPause; }
     double Seconds() const { return m_dSeconds; }
     // The chip's jobs for its record, in the fixed order, and its status from the port's.
     std::vector<CChipJob> ChipJobs() const;
@@ -55,7 +57,7 @@ private:
     int RunJobs();
     bool RunJob(CDeviceLink& link, CProgressCtrl& progress, const Job& job);
     void Summary(const Job& job, const std::string& strOutcome);
-    void ImageSummary(const Job& job);
+    void ImageSummary(const Job& job, DWORD nSent);
     int FinishStopped();
 
     const CCliOptions& m_options;
@@ -67,6 +69,9 @@ private:
     std::vector<Outcome> m_outcomes = std::vector<Outcome>(CLI_JOBS, Outcome::NotRun);
     std::vector<DWORD> m_jobBytes = std::vector<DWORD>(CLI_JOBS, 0);
     size_t m_nRunning = CLI_JOBS; // the job now running, CLI_JOBS for none
+    DWORD m_nRunningLineBytes = 0;
+    bool m_bRunningSent = false; // the stopped job's writes all went through
+    bool m_bStoppedInPause = false;
     DWORD m_nBytesSent = 0;
     double m_dSeconds = 0;
 };

@@ -420,12 +420,17 @@ int CCliRun::ReportStop(StopCause eCause, int nSignal) const {
                 strFree + ".");
         return StatusCode(CliStatus::Unanswered);
     }
+    const char* pszRunning =
+        !bOne ? ". Die laufenden Aufträge wurden mittendrin beendet, die folgenden nicht mehr "
+                "ausgeführt; "
+        : m_ports[0]->StoppedInPause()
+            ? ". Der laufende Auftrag hatte alle seine Bytes gesendet und wurde in der Pause "
+              "danach abgebrochen, die noch zu Ende lief; die folgenden wurden nicht mehr "
+              "ausgeführt; "
+            : ". Der laufende Auftrag wurde mittendrin beendet, die folgenden nicht mehr "
+              "ausgeführt; ";
     Message((nSignal == SIGINT ? std::string("abgebrochen mit Strg+C")
                                : "beendet durch Signal " + std::to_string(nSignal)) +
-            (bOne ? ". Der laufende Auftrag wurde mittendrin beendet, die folgenden nicht mehr "
-                    "ausgeführt; "
-                  : ". Die laufenden Aufträge wurden mittendrin beendet, die folgenden nicht "
-                    "mehr ausgeführt; ") +
-            strFree + ".");
+            pszRunning + strFree + ".");
     return SIGNAL_STATUS_BASE + nSignal;
 }

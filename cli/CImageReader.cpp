@@ -40,6 +40,15 @@ std::string ElfConversion(const std::string& strPath) {
            ShellWord(strPath) + " " + ShellWord(HexName(strPath));
 }
 
+// The system's text without the path it names at its end: the message names it first.
+std::string Unnamed(const std::string& strText, const std::string& strPath) {
+    const std::string strNamed = " (" + strPath + ")";
+    const bool bNamed =
+        strText.size() >= strNamed.size() &&
+        strText.compare(strText.size() - strNamed.size(), strNamed.size(), strNamed) == 0;
+    return bNamed ? strText.substr(0, strText.size() - strNamed.size()) : strText;
+}
+
 } // namespace
 
 std::string CliSystemText(DWORD dwError) {
@@ -82,8 +91,9 @@ bool CImageReader::Read(const std::string& strPath) {
     const bool bRead = file.Read(strPath, m_bForce ? ADDRESS_SPACE : FLASH_SIZE);
     m_eFormat = file.m_eFormat;
     if (!bRead)
-        return Refuse(Quoted(strPath) + " " + file.m_strFault +
-                      (file.m_dwError != 0 ? ": " + CliSystemText(file.m_dwError) : ""));
+        return Refuse(
+            Quoted(strPath) + " " + file.m_strFault +
+            (file.m_dwError != 0 ? ": " + Unnamed(CliSystemText(file.m_dwError), strPath) : ""));
     if (m_eFormat == Format::Elf)
         return Refuse(ElfConversion(strPath));
     if (m_eFormat == Format::Raw && !CheckRaw(strPath, file.m_nFileSize))

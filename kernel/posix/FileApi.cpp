@@ -69,6 +69,14 @@ HANDLE OpenPort(const std::string& path) {
     return Register(fd, true, bTerminal);
 }
 
+// The system's text for the error names the path ("Ist ein Verzeichnis (bilder)"): a
+// report that has only the program's own words would not say which file it could not
+// open.
+HANDLE FailNamed(int err, const char* path) {
+    KernelFailWithDetail(static_cast<DWORD>(err), path);
+    return INVALID_HANDLE_VALUE;
+}
+
 // Only a regular file opens. Opened non-blocking, so that a FIFO never waits for
 // a writer; anything else is refused before a single byte is read.
 HANDLE OpenFile(const char* path, DWORD dwDesiredAccess, DWORD dwCreationDisposition) {
@@ -78,7 +86,7 @@ HANDLE OpenFile(const char* path, DWORD dwDesiredAccess, DWORD dwCreationDisposi
     const int fd = ::open(
         path, AccessFlags(dwDesiredAccess) | creation | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0)
-        return Fail(errno);
+        return FailNamed(errno, path);
     struct stat st;
     int err = ::fstat(fd, &st) != 0 ? errno : 0;
     if (err == 0 && !S_ISREG(st.st_mode))
@@ -88,7 +96,7 @@ HANDLE OpenFile(const char* path, DWORD dwDesiredAccess, DWORD dwCreationDisposi
         err = errno;
     if (err != 0) {
         ::close(fd);
-        return Fail(err);
+        return FailNamed(err, path);
     }
     return Register(fd, false, false);
 }

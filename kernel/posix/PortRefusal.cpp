@@ -75,6 +75,19 @@ bool IsAdapterLink(const std::string& path) {
     return path.rfind("/dev/serial/", 0) == 0;
 }
 
+// udev makes the link's folder (/dev/serial/by-id/) with the first adapter and removes
+// it with the last: without it, "ls" of it would only say that it does not exist.
+std::string AdapterMissingCause(const std::string& path) {
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return "Der USB-Adapter ist nicht eingesteckt: " + Quoted("ls -l " + folder) +
+               " zeigt die eingesteckten.";
+    return "Der USB-Adapter ist nicht eingesteckt, und gerade ist gar keiner eingesteckt: den "
+           "Ordner " +
+           folder + " gibt es nur, solange einer eingesteckt ist.";
+}
+
 } // namespace
 
 std::string KernelPortRefusalCause(int err, const std::string& path) {
@@ -85,9 +98,7 @@ std::string KernelPortRefusalCause(int err, const std::string& path) {
     case EPERM:
         return PermissionCause(path);
     case ENOENT:
-        return IsAdapterLink(path) ? "Der USB-Adapter ist nicht eingesteckt: "
-                                     "„ls -l /dev/serial/by-id/“ zeigt die eingesteckten."
-                                   : "";
+        return IsAdapterLink(path) ? AdapterMissingCause(path) : "";
     default:
         return "";
     }

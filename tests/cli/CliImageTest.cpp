@@ -209,11 +209,13 @@ TEST_P(CliGoodRecords, ProgramTheFlashAsSrecCatsImage) {
                                         "name=verify " + data + " result=ok"}))
         << m_sim->Report();
     EXPECT_EQ(m_sim->Line("EXPECT"), "EXPECT flash matches file=" + image) << m_sim->Report();
-    const std::string from = std::to_string(size) + " Bytes aus " + file + " (" + c.format +
-                             ", 0x0000–" + c.highest + ") gesendet.";
+    // The bytes on the line, the frame's and the image's, as the progress counted them.
+    const std::string from = std::to_string(size + 3) + " Bytes gesendet: der Befehl und " +
+                             std::to_string(size) + " Bytes aus " + file + " (" + c.format +
+                             ", 0x0000–" + c.highest + ").";
     EXPECT_EQ(Lines(result.out),
-              (std::vector<std::string>{"Löschen: 3 Bytes gesendet.", "schreiben: " + from,
-                                        "vergleichen: " + from +
+              (std::vector<std::string>{"Löschen: 3 Bytes gesendet.", "Schreiben: " + from,
+                                        "Vergleichen: " + from +
                                             " Das Ergebnis zeigt nur das Programmiergerät."}));
 }
 
@@ -349,8 +351,10 @@ TEST_F(CliGoodRecords, RawImageStartingLikeARecordIsSentRaw) {
                                             "name=write data=" + std::to_string(bytes.size()) +
                                                 " result=ok"}));
         EXPECT_EQ(m_sim->Line("EXPECT"), "EXPECT flash matches file=" + file) << m_sim->Report();
-        EXPECT_TRUE(Holds(result.out, "schreiben: " + std::to_string(bytes.size()) + " Bytes aus " +
-                                          file + " (roh, 0x0000–0x000"))
+        EXPECT_TRUE(Holds(result.out, "Schreiben: " + std::to_string(bytes.size() + 3) +
+                                          " Bytes gesendet: der Befehl und " +
+                                          std::to_string(bytes.size()) + " Bytes aus " + file +
+                                          " (roh, 0x0000–0x000"))
             << result.out;
     }
 }

@@ -57,8 +57,11 @@ TEST_F(CliPorts, FourDevicesGetWhatOneGetsAlone) {
         EXPECT_EQ(Flash(n), Flash(4)) << m_links[n];
         const std::string port = Com(n) + ": ";
         EXPECT_TRUE(HasLine(four.out, port + "Löschen: 3 Bytes gesendet.")) << four.out;
-        EXPECT_TRUE(HasLine(four.out, port + "vergleichen: 2048 Bytes aus " + img +
-                                          " (roh, 0x0000–0x07FF) gesendet. Das Ergebnis zeigt "
+        EXPECT_TRUE(HasLine(four.out, port +
+                                          "Vergleichen: 2051 Bytes gesendet: der Befehl und "
+                                          "2048 Bytes aus " +
+                                          img +
+                                          " (roh, 0x0000–0x07FF). Das Ergebnis zeigt "
                                           "nur das Programmiergerät."))
             << four.out;
         EXPECT_TRUE(HasLine(four.err, port + "Schreiben: 2051 von 2051 Bytes gesendet, 100 %"))
@@ -96,13 +99,22 @@ TEST_F(CliPorts, AFailingPortEndsOnlyItsOwnRun) {
     EXPECT_FALSE(Holds(result.err, Com(0) + ": Schwerer Fehler")) << result.err;
     EXPECT_TRUE(HasLine(result.out, Com(1) + ": Schreiben: fehlgeschlagen (Meldung oben)."))
         << result.out;
+    // Every line a port writes starts with its name, the continuation lines of its reports
+    // too ("... für die \nserielle Schnittstelle bekommen!", the system's text).
+    EXPECT_TRUE(HasLine(result.err, nowhere + ": serielle Schnittstelle bekommen!")) << result.err;
+    for (const std::string& line : Lines(result.err)) {
+        EXPECT_TRUE(line.rfind(Com(0) + ": ", 0) == 0 || line.rfind(Com(1) + ": ", 0) == 0 ||
+                    line.rfind(nowhere + ": ", 0) == 0)
+            << line;
+    }
     const std::vector<std::pair<std::string, std::string>> rows = {
         {Com(0), " +gesendet +gesendet +gesendet +609 +[0-9:]+ +0 ok"},
         {Com(1), " +gesendet +Fehler +Fehler +3 +[0-9:]+ +1 Fehler"},
         {nowhere, " +– +– +– +0 +[0-9:]+ +3 Port nicht geöffnet"},
     };
+    // A name that would make the table wider than 80 columns stands on a line of its own.
     for (const auto& [port, row] : rows)
-        EXPECT_TRUE(std::regex_search(result.out, std::regex("\n" + port + row + "\n")))
+        EXPECT_TRUE(std::regex_search(result.out, std::regex("\n" + port + "\n?" + row + "\n")))
             << port << "\n"
             << result.out;
 }

@@ -105,6 +105,10 @@ TEST_F(CliRefusal, ForceSendsEmptyAndLargeImages) {
     const std::string big = RawImage("big.bin", 65536);
     const CliResult result = Run({"--force", "--write", big, "--verify", empty});
     EXPECT_EQ(result.status, 0) << result.err;
+    // The empty image's three bytes on the line are the frame's, which the summary counts.
+    EXPECT_TRUE(Holds(result.out, "Vergleichen: 3 Bytes gesendet: der Befehl allein, " + empty +
+                                      " (roh) ist leer."))
+        << result.out;
     EXPECT_EQ(StopSim(), (std::vector<std::string>{"name=write data=2048 dropped=63488 result=ok",
                                                    "name=verify data=0 result=ok"}))
         << m_sim->Report();
@@ -131,7 +135,7 @@ const PortCase kPortCases[] = {
     {"AdapterNotPluggedIn",
      {"--port", kById, "--erase"},
      {},
-     "Der USB-Adapter ist nicht eingesteckt: „ls -l /dev/serial/by-id/“ zeigt die eingesteckten."},
+     "Der USB-Adapter ist nicht eingesteckt"},
 };
 
 class CliPort : public ::testing::TestWithParam<PortCase> {};
@@ -144,10 +148,11 @@ TEST_P(CliPort, UnopenablePortGivesStatus3AndTheLinksReport) {
                                0),
               0u)
         << result.err;
-    // The system's text, then the cause as the report's last line, if there is one.
+    // The system's text, then the cause as the report's last line (how it starts), if
+    // there is one.
     const std::string cause = GetParam().cause;
     if (!cause.empty())
-        EXPECT_TRUE(Holds(result.err, ")\n" + cause + "\n")) << result.err;
+        EXPECT_TRUE(Holds(result.err, ")\n" + cause)) << result.err;
     else
         EXPECT_FALSE(Holds(result.err, "Schnittstelle ist") || Holds(result.err, "Adapter"))
             << result.err;

@@ -25,8 +25,10 @@ const RunCase kRunCases[] = {
     {"EraseWriteVerify",
      {"--port", "COM2", "--erase", "--write", "@IMG@", "--verify", "@IMG@"},
      {"name=erase result=ok", "name=write data=67 result=ok", "name=verify data=67 result=ok"},
-     {"Löschen: 3 Bytes gesendet.", "schreiben: 67 Bytes aus @IMG@ (roh, 0x0000–0x0042) gesendet.",
-      "vergleichen: 67 Bytes aus @IMG@ (roh, 0x0000–0x0042) gesendet. Das Ergebnis zeigt nur das "
+     {"Löschen: 3 Bytes gesendet.",
+      "Schreiben: 70 Bytes gesendet: der Befehl und 67 Bytes aus @IMG@ (roh, 0x0000–0x0042).",
+      "Vergleichen: 70 Bytes gesendet: der Befehl und 67 Bytes aus @IMG@ (roh, 0x0000–0x0042). Das "
+      "Ergebnis zeigt nur das "
       "Programmiergerät."}},
     {"EveryJobInThePanelsOrderWhateverTheOptionOrder",
      {"--lock", "--yes", "--verify", "@IMG@", "--write", "@IMG@", "--blank", "--erase", "--test"},
@@ -35,8 +37,9 @@ const RunCase kRunCases[] = {
       "name=verify data=67 result=ok", "name=lock-bits result=ok"},
      {"Übertragungstest: 258 Bytes gesendet.", "Löschen: 3 Bytes gesendet.",
       "Leer-Test: 2051 Bytes gesendet. Das Ergebnis zeigt nur das Programmiergerät.",
-      "schreiben: 67 Bytes aus @IMG@ (roh, 0x0000–0x0042) gesendet.",
-      "vergleichen: 67 Bytes aus @IMG@ (roh, 0x0000–0x0042) gesendet. Das Ergebnis zeigt nur das "
+      "Schreiben: 70 Bytes gesendet: der Befehl und 67 Bytes aus @IMG@ (roh, 0x0000–0x0042).",
+      "Vergleichen: 70 Bytes gesendet: der Befehl und 67 Bytes aus @IMG@ (roh, 0x0000–0x0042). Das "
+      "Ergebnis zeigt nur das "
       "Programmiergerät.",
       "Schreibschutz: 3 Bytes gesendet."}},
     {"DevicePathOpensLikeCom2",
@@ -52,8 +55,9 @@ const RunCase kRunCases[] = {
      {"--port=COM2", "--write=@IMG2@", "--verify=@IMG@"},
      {"name=write data=5 result=ok", "name=verify data=67 result=differs addr=0x0000 flash=0x80 "
                                      "sent=0x02"},
-     {"schreiben: 5 Bytes aus @IMG2@ (roh, 0x0000–0x0004) gesendet.",
-      "vergleichen: 67 Bytes aus @IMG@ (roh, 0x0000–0x0042) gesendet. Das Ergebnis zeigt nur das "
+     {"Schreiben: 8 Bytes gesendet: der Befehl und 5 Bytes aus @IMG2@ (roh, 0x0000–0x0004).",
+      "Vergleichen: 70 Bytes gesendet: der Befehl und 67 Bytes aus @IMG@ (roh, 0x0000–0x0042). Das "
+      "Ergebnis zeigt nur das "
       "Programmiergerät."}},
 };
 

@@ -57,6 +57,48 @@ TEST_F(CliScreen, OnlyAFinalLinePerJobOnAPipe) {
     StopSim();
 }
 
+// A job that waits after its frame counts its bytes as well: all of them are sent while it
+// waits, and the line says how long the pause still lasts.
+TEST_F(CliScreen, EraseShowsItsBytesSentAndThePauseLeft) {
+    StartSim();
+    CliProcess cli({"--erase"}, Env(), CliProcess::Io::Terminal);
+    EXPECT_EQ(cli.Wait(60000), 0) << cli.Screen();
+    EXPECT_TRUE(Holds(cli.Screen(), "\rLöschen: 3 von 3 Bytes gesendet, 100 %, Pause noch 0:01"))
+        << cli.Screen();
+    EXPECT_FALSE(Holds(cli.Screen(), "Löschen: 3 von 3 Bytes gesendet, 0 %")) << cli.Screen();
+    StopSim();
+}
+
+// Ctrl+C in the pause after a job's last byte: the job's bytes went out whole, and both
+// its summary and the run's last word say so; the pause still runs to its end, and no
+// job follows. The program is held (SIGSTOP) as soon as the pause shows, so that the key
+// comes within it; a run whose pause was over by then is tried again.
+TEST_F(CliScreen, CtrlCInThePauseSaysTheBytesWereSent) {
+    for (int nTry = 0; nTry < 5; ++nTry) {
+        StartSim();
+        CliProcess cli({"--erase", "--lock", "--yes"}, Env(), CliProcess::Io::Terminal);
+        ASSERT_TRUE(cli.WaitForOutput("Pause noch", 30000)) << cli.Screen();
+        ASSERT_EQ(kill(cli.Pid(), SIGSTOP), 0);
+        if (cli.WaitForOutput("Löschen: 3 Bytes gesendet.", 300)) {
+            kill(cli.Pid(), SIGCONT);
+            cli.Wait(60000);
+            StopSim();
+            continue;
+        }
+        cli.Type("\x03");
+        ASSERT_EQ(kill(cli.Pid(), SIGCONT), 0);
+        EXPECT_EQ(cli.Wait(60000), 130) << cli.Screen();
+        EXPECT_TRUE(Holds(cli.Screen(), "Löschen: 3 Bytes gesendet, abgebrochen in der Pause "
+                                        "danach (sie lief noch zu Ende)."))
+            << cli.Screen();
+        EXPECT_TRUE(Holds(cli.Screen(), "Der laufende Auftrag hatte alle seine Bytes gesendet"))
+            << cli.Screen();
+        EXPECT_EQ(StopSim(), std::vector<std::string>{"name=erase result=ok"});
+        return;
+    }
+    FAIL() << "the key never came within the pause";
+}
+
 TEST_F(CliScreen, QuietShowsNothingButReports) {
     StartSim();
     const CliResult quiet = Run({"-q", "--erase"});

@@ -39,7 +39,7 @@ status=0
   status=$?
 cat "$tmp/make.out"
 [ "$status" = 0 ] || fail "make flash failed with status $status"
-grep -qx 'vergleichen: 67 Bytes aus blink.hex (Intel HEX, 0x0000–0x0042) gesendet. Das Ergebnis zeigt nur das Programmiergerät.' \
+grep -qx 'Vergleichen: 70 Bytes gesendet: der Befehl und 67 Bytes aus blink.hex (Intel HEX, 0x0000–0x0042). Das Ergebnis zeigt nur das Programmiergerät.' \
   "$tmp/make.out" || fail "no summary of the verify"
 
 kill "$sim_pid"

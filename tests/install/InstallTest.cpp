@@ -113,6 +113,8 @@ const char* const kInstalledFiles[] = {
     "bin/korvanto-cli",
     "share/man/man1/korvanto-cli.1.gz",
     "share/bash-completion/completions/korvanto-cli",
+    "bin/korvanto-sim",
+    "share/man/man1/korvanto-sim.1.gz",
     "lib/udev/rules.d/60-korvanto.rules",
     "share/doc/korvanto/copyright",
     "share/doc/korvanto/changelog.gz",
@@ -127,6 +129,7 @@ TEST_F(InstalledTree, HoldsEveryFileWhereLinuxExpectsIt) {
     }
     EXPECT_EQ(access(Installed("bin/korvanto").c_str(), X_OK), 0);
     EXPECT_EQ(access(Installed("bin/korvanto-cli").c_str(), X_OK), 0);
+    EXPECT_EQ(access(Installed("bin/korvanto-sim").c_str(), X_OK), 0);
 }
 
 // The udev rule takes effect on the next plug-in; installing says how to apply it at once.
@@ -256,6 +259,39 @@ TEST_F(InstalledTree, ManualPageRendersCleanlyWithTheCommandLineAndThePorts) {
                              FindVersionString("ProductVersion") + "\"",
                          0),
               0u);
+}
+
+TEST_F(InstalledTree, SimulatorManualPageRendersCleanlyWithEveryOption) {
+    std::string page = Installed("share/man/man1/korvanto-sim.1.gz");
+    ExpectRendersWithoutWarnings(page);
+    std::string text = ReadGzipped(page);
+    for (const char* pszText :
+         {"\\-\\-link", "\\-\\-port", "\\-\\-flash\\-in", "\\-\\-flash\\-out", "\\-\\-expect",
+          "\\-\\-report", "\\-\\-ready\\-file", "\\-\\-idle\\-exit", "\\-\\-exit\\-after",
+          "\\-\\-stream\\-gap", "\\-\\-stream\\-settle", "\\-\\-tolerance", "KORVANTO_COM",
+          ".SH EXIT STATUS"})
+        EXPECT_NE(text.find(pszText), std::string::npos) << pszText;
+    EXPECT_EQ(text.rfind(std::string(".TH KORVANTO-SIM 1 \"1999-01-11\" \"Korvanto ") +
+                             FindVersionString("ProductVersion") + "\"",
+                         0),
+              0u);
+}
+
+// Without the device, the installed programs are tried as the README shows: the
+// simulated device on a link, korvanto-cli writing an image to it.
+TEST_F(InstalledTree, TheSimulatedDeviceLetsTheProgramsBeTried) {
+    TempDir dir;
+    const std::string image = dir.WriteFile("blink.bin", {0x02, 0x00, 0x30, 0x75, 0xFE});
+    const std::string link = dir.Path("korvanto-com2");
+    CommandResult tried = RunShell(
+        Quote(Installed("bin/korvanto-sim")) + " --link " + Quote(link) + " --ready-file " +
+        Quote(dir.Path("ready")) + " --expect " + Quote(image) + " > " + Quote(dir.Path("sim")) +
+        " & sim=$!; for i in $(seq 100); do [ -s " + Quote(dir.Path("ready")) +
+        " ] && break; sleep 0.1; done; KORVANTO_COM2=" + Quote(link) + " " +
+        Quote(Installed("bin/korvanto-cli")) + " -q --erase --write " + Quote(image) +
+        "; status=$?; kill $sim; wait $sim; cat " + Quote(dir.Path("sim")) + "; exit $status");
+    EXPECT_EQ(tried.status, 0) << tried.output;
+    EXPECT_NE(tried.output.find("EXPECT flash matches"), std::string::npos) << tried.output;
 }
 
 TEST_F(InstalledTree, CliManualPageRendersCleanlyWithEveryOptionAndStatus) {
@@ -403,7 +439,9 @@ TEST_F(DebianPackage, HoldsTheInstalledFilesAndDependsOnQt) {
     for (const char* pszFile : kInstalledFiles)
         EXPECT_NE(contents.output.find(std::string("./usr/") + pszFile), std::string::npos)
             << pszFile;
-    EXPECT_EQ(contents.output.find("korvanto-sim"), std::string::npos);
+    // Without an X server, the panel needs Qt's Wayland platform.
+    CommandResult recommends = RunShell("dpkg-deb -f " + Quote(s_deb) + " Recommends");
+    EXPECT_NE(recommends.output.find("qt6-wayland"), std::string::npos) << recommends.output;
     CommandResult depends = RunShell("dpkg-deb -f " + Quote(s_deb) + " Depends");
     EXPECT_NE(depends.output.find("libqt6widgets6"), std::string::npos) << depends.output;
     EXPECT_NE(depends.output.find("libc6"), std::string::npos) << depends.output;

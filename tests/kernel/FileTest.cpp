@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <tuple>
 #include <unistd.h>
 
 #include "KernelTestSupport.h"
@@ -135,10 +136,12 @@ protected:
 TEST_P(NoImage, FailsAtOnceWithTheSystemsError) {
     const NoImageCase& c = GetParam();
     const std::string path = Make(c.name);
-    std::future<std::pair<HANDLE, DWORD>> opened = std::async(std::launch::async, [path] {
-        HANDLE h = OpenImage(path);
-        return std::make_pair(h, GetLastError());
-    });
+    std::future<std::tuple<HANDLE, DWORD, std::string>> opened =
+        std::async(std::launch::async, [path] {
+            HANDLE h = OpenImage(path);
+            const DWORD dwError = GetLastError();
+            return std::make_tuple(h, dwError, ktest::SystemText(dwError).value_or(""));
+        });
     if (opened.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
         ADD_FAILURE() << "opening " << c.name << " hangs";
         // let a FIFO's open go on, so that the test can end
@@ -146,12 +149,19 @@ TEST_P(NoImage, FailsAtOnceWithTheSystemsError) {
         opened.wait();
         ::close(fd);
     }
-    const std::pair<HANDLE, DWORD> result = opened.get();
-    EXPECT_EQ(result.first, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(result.second, c.error);
-    EXPECT_TRUE(ktest::SystemText(result.second).has_value());
-    if (result.first != INVALID_HANDLE_VALUE)
-        CloseHandle(result.first);
+    const auto [hFile, dwError, text] = opened.get();
+    EXPECT_EQ(hFile, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(dwError, c.error);
+    EXPECT_FALSE(text.empty());
+    // The system's text names what could not be opened ("Is a directory (PATH)").
+    const std::string named = " (" + path + ")";
+    if (!path.empty()) {
+        EXPECT_TRUE(text.size() > named.size() &&
+                    text.compare(text.size() - named.size(), named.size(), named) == 0)
+            << text;
+    }
+    if (hFile != INVALID_HANDLE_VALUE)
+        CloseHandle(hFile);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NoImage,

@@ -334,26 +334,37 @@ INSTANTIATE_TEST_SUITE_P(Modes, PortRefusalPermission, ::testing::ValuesIn(kPerm
 
 // A path under /dev/serial/ leads to an adapter only while it is plugged in; any other
 // path that leads nowhere gets no cause. As COMn and as the port's path itself.
+// What a link's missing adapter is told by: "ls" of the link's folder shows the adapters
+// plugged in; without any, udev has not made the folder, and the user is told so.
+std::string NotPluggedIn(const std::string& folder) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return "Der USB-Adapter ist nicht eingesteckt: „ls -l " + folder +
+               "“ zeigt die eingesteckten.";
+    return "Der USB-Adapter ist nicht eingesteckt, und gerade ist gar keiner eingesteckt: den "
+           "Ordner " +
+           folder + " gibt es nur, solange einer eingesteckt ist.";
+}
+
 struct MissingCase {
     const char* name;
     const char* path;
     bool bViaCom1;
-    const char* cause;
+    const char* folder; // the link's folder, nullptr for no link
 };
 
 void PrintTo(const MissingCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-const char* const kNotPluggedIn =
-    "Der USB-Adapter ist nicht eingesteckt: „ls -l /dev/serial/by-id/“ zeigt die eingesteckten.";
 const char* const kById = "/dev/serial/by-id/usb-Korvanto_Test_Adapter_KT000000-if00-port0";
 
 const MissingCase kMissingCases[] = {
-    {"ByIdAsCom1", kById, true, kNotPluggedIn},
-    {"ByIdAsPath", kById, false, kNotPluggedIn},
-    {"ByPathAsCom1", "/dev/serial/by-path/pci-0000:00:14.0-usb-0:9:1.0-port0", true, kNotPluggedIn},
-    {"OtherDevicePath", "/dev/korvanto-no-such-tty", false, ""},
+    {"ByIdAsCom1", kById, true, "/dev/serial/by-id/"},
+    {"ByIdAsPath", kById, false, "/dev/serial/by-id/"},
+    {"ByPathAsCom1", "/dev/serial/by-path/pci-0000:00:14.0-usb-0:9:1.0-port0", true,
+     "/dev/serial/by-path/"},
+    {"OtherDevicePath", "/dev/korvanto-no-such-tty", false, nullptr},
 };
 
 class PortRefusalMissing : public ::testing::TestWithParam<MissingCase> {};
@@ -364,7 +375,7 @@ TEST_P(PortRefusalMissing, SaysWhenTheAdapterIsNotPluggedIn) {
     SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(OpenPort(c.bViaCom1 ? "COM1" : c.path), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ENOENT));
-    EXPECT_EQ(RefusalText(), Expected(ENOENT, c.path, c.cause));
+    EXPECT_EQ(RefusalText(), Expected(ENOENT, c.path, c.folder ? NotPluggedIn(c.folder) : ""));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PortRefusalMissing, ::testing::ValuesIn(kMissingCases),

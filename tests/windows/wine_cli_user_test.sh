@@ -89,8 +89,8 @@ run_cli() {
 
 EVW='name=erase result=ok;name=write data=67 result=ok;name=verify data=67 result=ok'
 SUMMARY='Löschen: 3 Bytes gesendet.
-schreiben: 67 Bytes aus blink.bin (roh, 0x0000–0x0042) gesendet.
-vergleichen: 67 Bytes aus blink.bin (roh, 0x0000–0x0042) gesendet. Das Ergebnis zeigt nur das Programmiergerät.'
+Schreiben: 70 Bytes gesendet: der Befehl und 67 Bytes aus blink.bin (roh, 0x0000–0x0042).
+Vergleichen: 70 Bytes gesendet: der Befehl und 67 Bytes aus blink.bin (roh, 0x0000–0x0042). Das Ergebnis zeigt nur das Programmiergerät.'
 
 trim() { sed 's/^ *//; s/ *$//' <<<"$1"; }
 
@@ -203,7 +203,7 @@ console() {
       'korvanto-cli:unbekannterPort„COM0“:COM1bisCOM256odereinGerätepfadwie\\.\COM7' \
       'SchwererFehler:KonntekeinHandlefürdieserielleSchnittstellebekommen!' \
       'Löschen:3von3Bytesgesendet,100%' 'Löschen:3Bytesgesendet.' \
-      'vergleichen:67Bytesausblink.bin(roh,0x0000–0x0042)gesendet.DasErgebniszeigtnurdasProgrammiergerät.'; do
+      'Vergleichen:70Bytesgesendet:derBefehlund67Bytesausblink.bin(roh,0x0000–0x0042).DasErgebniszeigtnurdasProgrammiergerät.'; do
       [[ "$screen" == *"$text"* ]] || missing+=("$text")
     done
     [ "${#missing[@]}" = 0 ] ||

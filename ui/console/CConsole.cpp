@@ -25,6 +25,19 @@ std::string WithoutFinalBreak(LPCSTR lpszText) {
     return strText;
 }
 
+// Every line of the text, continuation lines too, after the port's prefix ("COM7: ").
+std::string EveryLine(const std::string& strPrefix, const std::string& strText) {
+    std::string strLines;
+    size_t nAt = 0;
+    while (nAt < strText.size()) {
+        const size_t nEnd = strText.find('\n', nAt);
+        const size_t nNext = nEnd == std::string::npos ? strText.size() : nEnd + 1;
+        strLines += strPrefix + strText.substr(nAt, nNext - nAt);
+        nAt = nNext;
+    }
+    return strLines;
+}
+
 } // namespace
 
 CConsole& CConsole::Get() {
@@ -124,9 +137,9 @@ void CConsole::BeginJob(const CConsoleJob& job) {
     ThisPort().pProgress->BeginJob(job);
 }
 
-void CConsole::EndJob() {
+void CConsole::EndJob(bool bWhole) {
     std::lock_guard<std::mutex> lock(m_output);
-    ThisPort().pProgress->EndJob();
+    ThisPort().pProgress->EndJob(bWhole);
 }
 
 DWORD CConsole::BytesSent() const {
@@ -193,8 +206,8 @@ void CConsole::Write(const std::string& strText) {
 
 void CConsole::WriteReport(const Port& port, LPCSTR lpszText, LPCSTR lpszCaption) {
     port.pProgress->Break();
-    Write(port.strPrefix + std::string(lpszCaption ? lpszCaption : "Fehler") + ": " +
-          WithoutFinalBreak(lpszText) + "\n");
+    Write(EveryLine(port.strPrefix, std::string(lpszCaption ? lpszCaption : "Fehler") + ": " +
+                                        WithoutFinalBreak(lpszText) + "\n"));
 }
 
 // A notice has no cancel: Enter (or the program's standing answer) is the only answer.
@@ -202,7 +215,7 @@ void CConsole::WriteReport(const Port& port, LPCSTR lpszText, LPCSTR lpszCaption
 void CConsole::Acknowledge() {
     if (m_bAnswerYes) {
         std::lock_guard<std::mutex> lock(m_output);
-        Write("(ohne Rückfrage bestätigt)\n");
+        Write(ThisPort().strPrefix + "(ohne Rückfrage bestätigt)\n");
         return;
     }
     if (!ConsoleIsTerminal(0)) {
@@ -213,7 +226,7 @@ void CConsole::Acknowledge() {
         std::lock_guard<std::mutex> lock(m_output);
         if (m_pBoard)
             m_pBoard->Hold();
-        std::cerr << "Weiter mit Enter: " << std::flush;
+        std::cerr << ThisPort().strPrefix + "Weiter mit Enter: " << std::flush;
     }
     const bool bAnswered = ConsoleReadLine() && !Stopped();
     {

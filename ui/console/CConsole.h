@@ -71,10 +71,11 @@ public:
     int StopSignal() const;
 
     // Of the calling thread's port: the handle of its progress bar, for a CProgressCtrl
-    // to attach to; the job it starts and ends; the bytes its job put on the line.
+    // to attach to; the job it starts and ends (bWhole: the job says that every byte of it
+    // went out, which its last line then counts); the bytes its job put on the line.
     HWND ProgressWindow() const;
     void BeginJob(const CConsoleJob& job);
-    void EndJob();
+    void EndJob(bool bWhole = false);
     DWORD BytesSent() const;
     // How many reports with the error icon were written for the calling thread's port.
     int ErrorReports() const;

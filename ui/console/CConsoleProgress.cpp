@@ -23,6 +23,7 @@ void CConsoleProgress::BeginJob(const CConsoleJob& job) {
     m_bActive = true;
     m_bRangeSet = false;
     m_bPosSet = false;
+    m_bWhole = false;
     m_nPos = 0;
     m_strDrawn.clear();
     m_nDrawnWidth = 0;
@@ -42,10 +43,11 @@ void CConsoleProgress::SetPos(int nPos) {
     Draw();
 }
 
-void CConsoleProgress::EndJob() {
+void CConsoleProgress::EndJob(bool bWhole) {
     if (!m_bActive)
         return;
     m_bActive = false;
+    m_bWhole = bWhole && m_bRangeSet;
     if (!m_bRangeSet || m_eMode == Mode::Silent)
         return; // a job that ended before it set its range has nothing to show
     const std::string strLine = m_strPrefix + Line(true);
@@ -71,6 +73,8 @@ void CConsoleProgress::Break() {
 DWORD CConsoleProgress::BytesSent() const {
     if (!m_bRangeSet)
         return 0;
+    if (m_bWhole)
+        return m_job.nLineBytes;
     if (!IsStream())
         return m_job.nLineBytes; // the frame went out before the range was set
     if (!m_bPosSet)
@@ -79,16 +83,12 @@ DWORD CConsoleProgress::BytesSent() const {
     return static_cast<DWORD>(std::clamp<long long>(nBytes, 0, m_job.nLineBytes));
 }
 
+// Of the bytes, as the line says them: a job that waits after its frame has sent all of
+// them while it waits.
 int CConsoleProgress::Percent() const {
-    if (IsStream()) {
-        if (m_job.nLineBytes == 0)
-            return 100;
-        return static_cast<int>(100ull * BytesSent() / m_job.nLineBytes);
-    }
-    const int nSpan = m_nUpper - m_nLower;
-    if (nSpan <= 0)
+    if (m_job.nLineBytes == 0)
         return 100;
-    return std::clamp((m_nPos - m_nLower + 1) * 100 / nSpan, 0, 100);
+    return static_cast<int>(100ull * BytesSent() / m_job.nLineBytes);
 }
 
 // At the line rate for the bytes still to send; a waiting job's waits last 1 ms each.
@@ -106,7 +106,7 @@ std::string CConsoleProgress::Line(bool bFinal) const {
                           " von " + std::to_string(m_job.nLineBytes) + " Bytes gesendet, " +
                           std::to_string(Percent()) + " %";
     if (!bFinal && KnowsTimeLeft())
-        strLine += ", noch " + MinutesAndSeconds(SecondsLeft());
+        strLine += (IsStream() ? ", noch " : ", Pause noch ") + MinutesAndSeconds(SecondsLeft());
     return strLine;
 }
 

@@ -18,7 +18,8 @@ struct CConsoleJob {
     DWORD nLineBytes; // every byte the job puts on the line: its frame and its data
     // FALSE for a stream job (transfer test, blank test, write, verify): with the bar at
     // position p, p + nPosBytes bytes are on the line. TRUE for a job that only waits
-    // after its frame (erase, lock bits): the position counts waits of 1 ms each.
+    // after its frame (erase, lock bits): the position counts waits of 1 ms each, shown
+    // as the pause's time left; the percentage counts bytes for every job.
     BOOL bWaits;
     int nPosBytes;
     // The bytes a second the port's line carries at its settings, for the time left; 0
@@ -48,8 +49,10 @@ public:
     void BeginJob(const CConsoleJob& job);
     void SetRange(WORD nLower, WORD nUpper);
     void SetPos(int nPos);
-    // The job's last line: on a terminal it is finished, elsewhere written now.
-    void EndJob();
+    // The job's last line: on a terminal it is finished, elsewhere written now. bWhole:
+    // the job sent every byte, also those the bar cannot show (the frame of an empty
+    // image, which sets no position after its range).
+    void EndJob(bool bWhole = false);
 
     // Something else is written to the terminal: the line drawn so far is ended there,
     // and drawn anew below at the next position.
@@ -73,6 +76,7 @@ private:
     bool m_bActive = false;   // a job is running
     bool m_bRangeSet = false; // the running job has set its range
     bool m_bPosSet = false;   // and a position after it
+    bool m_bWhole = false;    // the job said that every byte went out
     CConsoleJob m_job{"", 0, FALSE, 0, 0};
     int m_nLower = 0;
     int m_nUpper = 0;
