@@ -1,6 +1,7 @@
 #include "cli/CCliTable.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -24,7 +25,8 @@ void CCliTable::AlignRight(size_t nColumn) {
 }
 
 // Each column as wide as its widest cell; the first no wider than the others leave of
-// the table's width, unless its header needs more.
+// the table's width - unless they leave no room even for its header: then breaking the
+// rows would not keep the table within its width, and nothing is broken.
 std::vector<size_t> CCliTable::Widths() const {
     std::vector<size_t> widths;
     for (const auto& row : m_rows) {
@@ -35,7 +37,8 @@ std::vector<size_t> CCliTable::Widths() const {
     size_t nRest = 0;
     for (size_t n = 1; n < widths.size(); ++n)
         nRest += 2 + widths[n];
-    const size_t nRoom = WIDTH > nRest ? WIDTH - nRest : 0;
+    const size_t nHeader = m_rows.empty() || m_rows[0].empty() ? 0 : Columns(m_rows[0][0]);
+    const size_t nRoom = WIDTH > nRest + nHeader ? WIDTH - nRest : SIZE_MAX;
     for (size_t nRow = 0; nRow < m_rows.size() && !widths.empty(); ++nRow) {
         const size_t nFirst = m_rows[nRow].empty() ? 0 : Columns(m_rows[nRow][0]);
         if (nRow == 0 || nFirst <= nRoom)

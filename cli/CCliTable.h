@@ -2,7 +2,8 @@
 // widest cell, two spaces apart; numbers right-aligned, everything else left. Its
 // lines stay within 80 columns where the first column is what makes them longer (a port
 // named by a long /dev/serial/by-id/... path): such a first cell stands on a line of its
-// own, and its row follows on the next line with that cell left blank.
+// own, and its row follows on the next line with that cell left blank. A table that the
+// other columns alone make wider (all six jobs) is left as it is.
 #pragma once
 
 #include <string>

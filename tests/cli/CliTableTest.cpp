@@ -40,6 +40,16 @@ const TableCase kTables[] = {
          kById +
          "\n"
          "              gesendet  Fehler         3  0:00  1 Fehler\n"},
+    // Six jobs' columns are wider than 80 by themselves: no name is moved.
+    {"ATableWiderWithoutItsNamesStaysWhole",
+     {{"Port", "Übertragungstest", "Löschen", "Leer-Test", "Schreiben", "Vergleichen",
+       "Schreibschutz", "Bytes", "Zeit", "Status"},
+      {"/dev/ttyS1", "gesendet", "gesendet", "gesendet", "gesendet", "gesendet", "gesendet", "6417",
+       "1:03", "0 ok"}},
+     "Port        Übertragungstest  Löschen   Leer-Test  Schreiben  Vergleichen  Schreibschutz  "
+     "Bytes  Zeit  Status\n"
+     "/dev/ttyS1  gesendet          gesendet  gesendet   gesendet   gesendet     gesendet       "
+     " 6417  1:03  0 ok\n"},
     {"ANameThatFitsStaysInItsRow",
      {{"Port", "Bytes", "Status"}, {kById, "4105", "0 ok"}},
      "Port" + std::string(kById.size() - 2, ' ') + "Bytes  Status\n" + kById + "   4105  0 ok\n"},

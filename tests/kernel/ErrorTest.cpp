@@ -153,12 +153,14 @@ TEST_F(PortOpenFailureText, NamesTheDevicePath) {
               std::string("No such file or directory (/nonexistent/korvanto-tty)"));
 }
 
+// The next failure, an image that cannot be opened, names its own path, not the port's.
 TEST_F(PortOpenFailureText, PathIsDroppedByTheNextFailure) {
     FailToOpen();
     EXPECT_EQ(
         CreateFileA("/nonexistent/image.bin", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
         INVALID_HANDLE_VALUE);
-    EXPECT_EQ(ktest::SystemText(ENOENT), std::string("No such file or directory"));
+    EXPECT_EQ(ktest::SystemText(ENOENT),
+              std::string("No such file or directory (/nonexistent/image.bin)"));
 }
 
 TEST_F(PortOpenFailureText, PathIsDroppedBySetLastError) {
