@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "kernel/PortName.h"
 #include "kernel/posix/PortId.h"
-#include "kernel/posix/SerialPort.h"
 
 DWORD GetCurrentProcessId() {
     return static_cast<DWORD>(::getpid());
@@ -39,8 +39,5 @@ std::string UserDataFolder() {
 }
 
 std::string PortIdName(const std::string& strPort) {
-    std::string strPath;
-    if (!KernelPortPath(strPort.c_str(), strPath))
-        strPath = strPort;
-    return KernelPortIdName(strPath, "/dev/serial/by-id");
+    return KernelPortIdName(PortDeviceName(strPort), "/dev/serial/by-id");
 }
