@@ -54,7 +54,7 @@ number_in() { od -An -tu4 -j 2044 -N 4 "$1" | tr -d ' '; }
 
 chip 1 --serial-start 1000
 [ "$(number_in "$work/flash1.bin")" = 1000 ] || fail "the flash holds $(number_in "$work/flash1.bin"), not 1000"
-grep -q 'mit der Seriennummer 1000 gesendet' "$work/out" || fail "no summary naming 1000: $(cat "$work/out")"
+grep -q 'mit der Seriennummer 1000\.' "$work/out" || fail "no summary naming 1000: $(cat "$work/out")"
 chip 2
 [ "$(number_in "$work/flash2.bin")" = 1001 ] || fail "the second chip holds $(number_in "$work/flash2.bin"), not 1001"
 
