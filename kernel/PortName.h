@@ -20,7 +20,7 @@ constexpr int MAX_COM_PORT = 256;
 int ComPortNumber(const char* pszName);
 
 // The name CreateFileA opens COMn by. Windows reaches COM10 and above only through its
-// device namespace, "\\.\COMn", which serves the lower numbers as well; on POSIX it is
+// device namespace, "\\.\COMn", which serves the lower numbers as well; on Linux it is
 // the path in the environment variable KORVANTO_COMn when that is set and not empty,
 // else /dev/ttyS<n-1>.
 std::string ComPortDeviceName(int n);
@@ -34,7 +34,7 @@ std::string PortDeviceName(const std::string& strPort);
 // AUX, NUL, COM1 to COM9 and LPT1 to LPT9 (also with the digits ¹ ² ³), CONIN$ and
 // CONOUT$ in every folder and in any case, also followed by blanks, dots, an extension
 // or a colon ("nul.txt", "COM3:"), and takes a path in its device namespaces ("\\.\",
-// "\\?\" without a drive or share after it) as a device. POSIX maps no name: a path is
+// "\\?\" without a drive or share after it) as a device. Linux maps no name: a path is
 // a file.
 std::string SystemDeviceName(const std::string& strPath);
 // The same by Windows' rules, on any system.
@@ -42,7 +42,7 @@ std::string WindowsDeviceName(const std::string& strPath);
 
 PortNaming SystemPortNaming();
 
-// Whether two names that CreateFileA opens lead to one port: on POSIX the same device
+// Whether two names that CreateFileA opens lead to one port: on Linux the same device
 // (COMn through the path it opens, links followed), on Windows the same COM name in any
 // case and spelling.
 bool SamePort(const std::string& strA, const std::string& strB);

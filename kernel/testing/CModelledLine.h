@@ -7,7 +7,7 @@
 #include <mutex>
 #include <utility>
 
-#include "kernel/posix/LineDriver.h"
+#include "kernel/linux/LineDriver.h"
 #include "kernel/testing/LineModel.h"
 
 class CModelledLine : public CLineDriver {

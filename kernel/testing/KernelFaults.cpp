@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "kernel/posix/KernelError.h"
+#include "kernel/linux/KernelError.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <mutex>
 
-#include "kernel/posix/KernelFile.h"
-#include "kernel/posix/KernelObject.h"
+#include "kernel/linux/KernelFile.h"
+#include "kernel/linux/KernelObject.h"
 #include "kernel/testing/TestCalls.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "kernel/ErrorApi.h"
 #include "kernel/EventApi.h"
 #include "kernel/FileApi.h"
-#include "kernel/posix/LineDrain.h"
-#include "kernel/posix/LineDriver.h"
+#include "kernel/linux/LineDrain.h"
+#include "kernel/linux/LineDriver.h"
 
 // The binding's own calls, by the names the linker gives them beside the stand-ins.
 extern "C" {

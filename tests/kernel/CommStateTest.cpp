@@ -7,9 +7,9 @@
 #include <termios.h>
 
 #include "KernelTestSupport.h"
-#include "kernel/posix/CommState.h"
+#include "kernel/linux/CommState.h"
 #include "kernel/Kernel.h"
-#include "kernel/posix/SerialPort.h"
+#include "kernel/linux/SerialPort.h"
 
 namespace {
 

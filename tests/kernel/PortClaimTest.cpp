@@ -19,7 +19,7 @@
 
 #include "KernelTestSupport.h"
 #include "kernel/Kernel.h"
-#include "kernel/posix/PortClaim.h"
+#include "kernel/linux/PortClaim.h"
 
 namespace {
 

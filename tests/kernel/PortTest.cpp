@@ -16,7 +16,7 @@
 #include "KernelTestSupport.h"
 #include "kernel/Kernel.h"
 #include "kernel/PortName.h"
-#include "kernel/posix/SerialPort.h"
+#include "kernel/linux/SerialPort.h"
 
 namespace {
 

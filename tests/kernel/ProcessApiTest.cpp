@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "kernel/ProcessApi.h"
-#include "kernel/posix/PortId.h"
+#include "kernel/linux/PortId.h"
 #include "tests/support/Pty.h"
 #include "tests/support/TempDir.h"
 

@@ -97,7 +97,7 @@ private:
 
     fs::path m_root;
     std::set<std::string> m_topFolders;
-    std::set<std::string> m_units; // "kernel", "kernel/posix"
+    std::set<std::string> m_units; // "kernel", "kernel/linux"
     std::vector<fs::path> m_sources;
     std::vector<Include> m_includes;
     std::vector<std::string> m_faults;

@@ -1,4 +1,4 @@
-// POSIX: COMn opens the device that KORVANTO_COMn names, else /dev/ttyS<n-1>.
+// Linux: COMn opens the device that KORVANTO_COMn names, else /dev/ttyS<n-1>.
 #include "kernel/PortName.h"
 
 #include <climits>

@@ -1,6 +1,6 @@
 // The real driver of a serial port (CTtyDriver), and how a terminal's device number
 // tells its driver: a usb-serial adapter, a pseudo-terminal, or a UART.
-#include "kernel/posix/LineDriver.h"
+#include "kernel/linux/LineDriver.h"
 
 #include <cerrno>
 #include <sys/ioctl.h>

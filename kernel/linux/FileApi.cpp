@@ -11,12 +11,12 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "kernel/posix/KernelError.h"
-#include "kernel/posix/KernelFile.h"
-#include "kernel/posix/LineDrain.h"
-#include "kernel/posix/PortIo.h"
-#include "kernel/posix/PortRefusal.h"
-#include "kernel/posix/SerialPort.h"
+#include "kernel/linux/KernelError.h"
+#include "kernel/linux/KernelFile.h"
+#include "kernel/linux/LineDrain.h"
+#include "kernel/linux/PortIo.h"
+#include "kernel/linux/PortRefusal.h"
+#include "kernel/linux/SerialPort.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kernel/posix/PortClaim.h"
+#include "kernel/linux/PortClaim.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,7 +16,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "kernel/posix/LineDriver.h"
+#include "kernel/linux/LineDriver.h"
 
 namespace {
 

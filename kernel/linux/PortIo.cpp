@@ -1,4 +1,4 @@
-#include "kernel/posix/PortIo.h"
+#include "kernel/linux/PortIo.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "kernel/posix/KernelFile.h"
+#include "kernel/linux/KernelFile.h"
 
 namespace {
 

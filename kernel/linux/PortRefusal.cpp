@@ -1,4 +1,4 @@
-#include "kernel/posix/PortRefusal.h"
+#include "kernel/linux/PortRefusal.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 
-#include "kernel/posix/PortClaim.h"
+#include "kernel/linux/PortClaim.h"
 
 namespace {
 

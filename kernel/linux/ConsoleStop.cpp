@@ -1,4 +1,4 @@
-// POSIX: the stop of korvanto-cli's port writes. korvanto-cli is linked with the
+// Linux: the stop of korvanto-cli's port writes. korvanto-cli is linked with the
 // linker's --wrap=WriteFile (kernel/CMakeLists.txt), so that every WriteFile of it comes
 // here first: once the stop is asked for, a write to a serial port fails as a cancelled
 // write does (ECANCELED) and nothing is sent, and a write under way when the stop comes
@@ -8,10 +8,10 @@
 #include "kernel/ConsoleApi.h"
 #include "kernel/FileApi.h"
 #include "kernel/common/ConsoleStop.h"
-#include "kernel/posix/KernelError.h"
-#include "kernel/posix/KernelFile.h"
+#include "kernel/linux/KernelError.h"
+#include "kernel/linux/KernelFile.h"
 
-// The binding's own WriteFile (kernel/posix/FileApi.cpp), by the linker's name for it.
+// The binding's own WriteFile (kernel/linux/FileApi.cpp), by the linker's name for it.
 extern "C" BOOL __real_WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                                  LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
 

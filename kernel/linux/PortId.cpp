@@ -1,4 +1,4 @@
-#include "kernel/posix/PortId.h"
+#include "kernel/linux/PortId.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // A port write returns once its bytes are on their way; a pacing wait begins once the
 // lines its thread wrote to have carried them; a line that stops moving fails instead
 // of holding the program. Why, and what each driver answers: docs/HARDWARE.md.
-#include "kernel/posix/LineDrain.h"
+#include "kernel/linux/LineDrain.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,8 +14,8 @@
 #include <time.h>
 #include <vector>
 
-#include "kernel/posix/CommState.h"
-#include "kernel/posix/PortIo.h"
+#include "kernel/linux/CommState.h"
+#include "kernel/linux/PortIo.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "kernel/posix/SerialPort.h"
+#include "kernel/linux/SerialPort.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -7,7 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "kernel/posix/PortClaim.h"
+#include "kernel/linux/PortClaim.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "kernel/posix/KernelObject.h"
+#include "kernel/linux/KernelObject.h"
 
 class CPortIo;
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <termios.h>
 
-#include "kernel/posix/LineDriver.h"
+#include "kernel/linux/LineDriver.h"
 
 class CPortIo;
 

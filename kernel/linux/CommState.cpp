@@ -11,10 +11,10 @@
 #include <memory>
 #include <termios.h>
 
-#include "kernel/posix/CommState.h"
-#include "kernel/posix/KernelError.h"
-#include "kernel/posix/KernelFile.h"
-#include "kernel/posix/SerialPort.h"
+#include "kernel/linux/CommState.h"
+#include "kernel/linux/KernelError.h"
+#include "kernel/linux/KernelFile.h"
+#include "kernel/linux/SerialPort.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Internal to the binding: what the drain reads of a serial port's driver, and which
 // terminals are pseudo-terminals (no driver, no line).
 //
-// The line drain (kernel/posix/LineDrain.cpp) asks a port's driver four things: how
+// The line drain (kernel/linux/LineDrain.cpp) asks a port's driver four things: how
 // many bytes the kernel still queues for it (TIOCOUTQ), how its transmitter flag
 // follows the line, whether that flag says empty (TIOCSERGETLSR, where the driver
 // answers), and to drop what is still queued (tcflush) when the line has stalled.

@@ -1,4 +1,4 @@
-#include "kernel/posix/KernelObject.h"
+#include "kernel/linux/KernelObject.h"
 
 #include <map>
 #include <mutex>

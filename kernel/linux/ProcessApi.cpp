@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "kernel/PortName.h"
-#include "kernel/posix/PortId.h"
+#include "kernel/linux/PortId.h"
 
 DWORD GetCurrentProcessId() {
     return static_cast<DWORD>(::getpid());

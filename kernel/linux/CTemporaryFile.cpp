@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "kernel/FileApi.h"
-#include "kernel/posix/KernelError.h"
-#include "kernel/posix/KernelFile.h"
+#include "kernel/linux/KernelError.h"
+#include "kernel/linux/KernelFile.h"
 
 namespace {
 

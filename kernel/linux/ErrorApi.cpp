@@ -16,7 +16,7 @@
 #include <langinfo.h>
 #include <string>
 
-#include "kernel/posix/KernelError.h"
+#include "kernel/linux/KernelError.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <time.h>
 
-#include "kernel/posix/KernelError.h"
-#include "kernel/posix/KernelObject.h"
-#include "kernel/posix/LineDrain.h"
+#include "kernel/linux/KernelError.h"
+#include "kernel/linux/KernelObject.h"
+#include "kernel/linux/LineDrain.h"
 
 namespace {
 
