@@ -95,7 +95,7 @@ grep -q 'ließ sich nicht schreiben; es hätte gehalten:' "$tmp/late.err" ||
   fail "full later: the chip is not named with its record"
 grep -q '"serial":2,.*"status":"sent"' "$tmp/late.err" || fail "full later: the record shown is not the chip's"
 grep -q 'Seine Nummer 2 bleibt vergeben' "$tmp/late.err" || fail "full later: not said that the number stays taken"
-grep -q 'mit der Seriennummer 3 gesendet' "$tmp/next.out" || fail "the next run did not take number 3: $(cat "$tmp/next.out")"
+grep -q 'mit der Seriennummer 3\.' "$tmp/next.out" || fail "the next run did not take number 3: $(cat "$tmp/next.out")"
 
 kill "$sim_pid"
 wait "$sim_pid" || true
