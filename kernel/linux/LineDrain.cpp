@@ -43,6 +43,8 @@ constexpr std::size_t kLeadChars = 16;
 // again. Nearly the whole FIFO is left for a writer woken late, and a port wakes about
 // once in three characters, not once a character.
 constexpr std::size_t kRefillChars = 14;
+// Looks at a live transmitter flag in the last character's time.
+constexpr int kFlagLooks = 8;
 
 // What the binding knows of an open port's line.
 struct PortLine {
@@ -113,13 +115,15 @@ void NoteQueued(PortLine& port, std::size_t nQueued, TimePoint now) {
 // When to look at the port again while waiting for target (the line time of what is
 // ahead, less a margin that keeps the FIFO fed): at target, when what is still queued can
 // be on the line by then. Past it, once the driver can have taken what it still queues
-// (a UART one byte a character, a USB adapter in its next frame), and a live flag that
-// still says busy a character later. So a port is looked at about once for every refill
-// of its FIFO while it sends, not every character.
+// (a UART one byte a character, a USB adapter in its next frame); a live flag that still
+// says busy with nothing queued has at most its last character to send, and is looked at
+// again in an eighth of a character, so that the pause after it begins in time. So a
+// port is looked at about once for every refill of its FIFO while it sends, not every
+// character.
 TimePoint NextLook(const PortLine& port, std::size_t nQueued, TimePoint now, TimePoint target) {
     Duration wait = target - now;
     if (wait <= Duration::zero()) {
-        wait = Chars(std::max<std::size_t>(nQueued, 1), port.charTime);
+        wait = nQueued == 0 ? port.charTime / kFlagLooks : Chars(nQueued, port.charTime);
         if (nQueued > 0 && TakesInTransfers(port))
             wait = std::min(wait, kUsbFrame);
     }
