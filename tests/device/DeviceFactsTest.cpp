@@ -4,10 +4,11 @@
 // alone fails here instead of in a run against the simulator.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "device/DeviceFacts.h"
 #include "sim/SimDevice.h"
@@ -43,6 +44,37 @@ const FactPair kFacts[] = {
 
 #undef FACT
 
+// The names that "constexpr TYPE NAME =" lines define.
+std::vector<std::string> DefinedNames(const std::string& strText) {
+    std::vector<std::string> names;
+    std::istringstream lines(strText);
+    std::string strLine;
+    while (std::getline(lines, strLine)) {
+        std::istringstream words(strLine);
+        std::string strFirst, strType, strName, strAssign;
+        if (words >> strFirst >> strType >> strName >> strAssign && strFirst == "constexpr" &&
+            strAssign == "=")
+            names.push_back(strName);
+    }
+    return names;
+}
+
+bool IsWordChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Whether strWord stands in strText as a word of its own.
+bool HoldsWord(const std::string& strText, const std::string& strWord) {
+    for (size_t n = strText.find(strWord); n != std::string::npos;
+         n = strText.find(strWord, n + 1)) {
+        const size_t nEnd = n + strWord.size();
+        if ((n == 0 || !IsWordChar(strText[n - 1])) &&
+            (nEnd == strText.size() || !IsWordChar(strText[nEnd])))
+            return true;
+    }
+    return false;
+}
+
 TEST(DeviceFacts, TheSimulatorHoldsTheProgramsValues) {
     for (const FactPair& fact : kFacts)
         EXPECT_EQ(fact.nSim, fact.nProgram) << fact.pszSim << " beside " << fact.pszProgram;
@@ -54,18 +86,14 @@ TEST(DeviceFacts, EveryFactOfTheProgramHasTheSimulatorsCopy) {
     ASSERT_TRUE(in) << "device/DeviceFacts.h not found below " KORVANTO_SOURCE_DIR;
     std::stringstream header;
     header << in.rdbuf();
-    const std::string text = header.str();
-    const std::regex definition(R"(constexpr\s+\w+\s+(\w+)\s*=)");
-    int nNames = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), definition);
-         it != std::sregex_iterator(); ++it, ++nNames) {
-        const std::regex word("\\b" + (*it)[1].str() + "\\b");
+    const std::vector<std::string> names = DefinedNames(header.str());
+    for (const std::string& strName : names) {
         bool bCompared = false;
         for (const FactPair& fact : kFacts)
-            bCompared = bCompared || std::regex_search(fact.pszProgram, word);
-        EXPECT_TRUE(bCompared) << (*it)[1].str() << " has no copy in the simulator compared here";
+            bCompared = bCompared || HoldsWord(fact.pszProgram, strName);
+        EXPECT_TRUE(bCompared) << strName << " has no copy in the simulator compared here";
     }
-    EXPECT_GT(nNames, 0) << "no definitions read from device/DeviceFacts.h";
+    EXPECT_FALSE(names.empty()) << "no definitions read from device/DeviceFacts.h";
 }
 
 } // namespace
