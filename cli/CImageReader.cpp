@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr DWORD ADDRESS_SPACE = 0x10000; // the 8051's: no image is larger
-
 // A word for a shell command line, in single quotes unless it needs none.
 std::string ShellWord(const std::string& str) {
     bool bPlain = !str.empty();
@@ -67,10 +65,11 @@ bool CImageReader::Refuse(const std::string& strReason) {
 
 bool CImageReader::CheckRaw(const std::string& strPath, unsigned long long nFileSize) {
     const std::string strSize = std::to_string(nFileSize);
-    if (nFileSize > ADDRESS_SPACE)
-        return Refuse(Quoted(strPath) + " hat " + strSize +
-                      " Bytes, mehr als die 65536 des ganzen Adressraums des 8051; das wird "
-                      "auch mit --force nicht gesendet.");
+    if (nFileSize > CImageMemory::ADDRESS_SPACE)
+        return Refuse(Quoted(strPath) + " hat " + strSize + " Bytes, mehr als die " +
+                      std::to_string(CImageMemory::ADDRESS_SPACE) +
+                      " des ganzen Adressraums des 8051; das wird auch mit --force nicht "
+                      "gesendet.");
     if (nFileSize == 0 && !m_bForce)
         return Refuse(Quoted(strPath) +
                       " ist leer. Mit --force wird trotzdem der Befehl allein gesendet.");
@@ -88,7 +87,7 @@ bool CImageReader::Read(const std::string& strPath) {
     m_nSize = 0;
     m_image.clear();
     CImageFile file;
-    const bool bRead = file.Read(strPath, m_bForce ? ADDRESS_SPACE : FLASH_SIZE);
+    const bool bRead = file.Read(strPath, m_bForce ? CImageMemory::ADDRESS_SPACE : FLASH_SIZE);
     m_eFormat = file.m_eFormat;
     if (!bRead)
         return Refuse(

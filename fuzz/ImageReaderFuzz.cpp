@@ -23,7 +23,6 @@
 namespace {
 
 constexpr std::uint32_t FLASH = FLASH_SIZE;
-constexpr std::uint32_t ADDRESS_SPACE = 0x10000;
 
 void Check(bool ok, const char* what, const std::string& fault = std::string()) {
     if (!ok) {
@@ -127,11 +126,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (bRecords && eRead != eKind)
             continue;
         const std::vector<unsigned char> flash = ReadChecked(content, eRead, FLASH);
-        const std::vector<unsigned char> forced = ReadChecked(content, eRead, ADDRESS_SPACE);
+        const std::vector<unsigned char> forced =
+            ReadChecked(content, eRead, CImageMemory::ADDRESS_SPACE);
         if (!flash.empty())
             Check(flash == forced, "what fits the flash reads the same when forced");
         if (!forced.empty())
-            CheckRoundTrip(forced, ADDRESS_SPACE);
+            CheckRoundTrip(forced, CImageMemory::ADDRESS_SPACE);
     }
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "image/CImageMemory.h"
 #include "kernel/WinTypes.h"
 
 class CImageFile {
@@ -26,7 +27,8 @@ public:
     // its first bytes, which tell an ELF file (m_bWhole FALSE).
     static constexpr unsigned long long CONTENT_LIMIT = 16ull * 1024 * 1024;
 
-    // nLimit: the first address refused in records (at most 0x10000). FALSE when refused.
+    // nLimit: the first address refused in records (at most CImageMemory::ADDRESS_SPACE). FALSE
+    // when refused.
     bool Read(const std::string& strPath, std::uint32_t nLimit);
 
     // "roh", "Intel HEX", "S-Record", "ELF"

@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr std::uint32_t ADDRESS_SPACE = 0x10000;
 constexpr unsigned char ERASED = 0xFF;
 
 } // namespace

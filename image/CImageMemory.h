@@ -10,7 +10,10 @@
 
 class CImageMemory {
 public:
-    // nLimit: the first address refused, at most 0x10000 (the 8051's address space).
+    // The 8051's address space: no image is larger.
+    static constexpr std::uint32_t ADDRESS_SPACE = 0x10000;
+
+    // nLimit: the first address refused, at most ADDRESS_SPACE.
     explicit CImageMemory(std::uint32_t nLimit);
 
     // FALSE with the fault in German (without the line's number) in m_strFault.

@@ -7,10 +7,6 @@
 
 namespace {
 
-// The 8051's whole address space: the panel, as it sends a raw file of any length,
-// sends every byte that records give up to there.
-constexpr std::uint32_t ADDRESS_SPACE = 0x10000;
-
 bool IsRecords(CImageFile::Format eFormat) {
     return eFormat == CImageFile::Format::IntelHex || eFormat == CImageFile::Format::SRecord;
 }
@@ -20,7 +16,9 @@ bool IsRecords(CImageFile::Format eFormat) {
 CImageForJob::CImageForJob(const CString& strImagePath) : m_strJobPath(strImagePath) {
     const CString strFile = CString("„") + strImagePath + "“ ";
     CImageFile file;
-    if (!file.Read(static_cast<LPCSTR>(strImagePath), ADDRESS_SPACE)) {
+    // The panel sends a raw file of any length, so it sends every byte that records give
+    // in the 8051's whole address space.
+    if (!file.Read(static_cast<LPCSTR>(strImagePath), CImageMemory::ADDRESS_SPACE)) {
         // What cannot be opened or read, the job reports as it opens it.
         if (file.m_dwError != 0)
             m_bReady = TRUE;
